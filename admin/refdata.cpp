@@ -1,6 +1,7 @@
 #include "refdata.h"
 
 #include "artwork.h"
+#include "criteria.h"
 #include "toolbar.h"
 #include "datagrid.h"
 #include "formbuilder.h"
@@ -86,7 +87,7 @@ const RefPair &refPair(RefKind kind) { return refPairs()[size_t(kind)]; }
 
 Statement refListStatement(const RefPair &pair, const AppState &state)
 {
-    return withRights(Statement(pair.listStatement), state);
+    return Select::spelled(pair.listStatement).rights(state).statement();
 }
 
 // ------------------------------------------------------------ list window

@@ -19,10 +19,4 @@ AppState &appState()
     return s;
 }
 
-Statement &applyRights(Statement &st, const AppState &s)
-{
-    if (s.IsOrdinaryUser) st.where(QStringLiteral("用户=?"), {s.CurrentUser});
-    return st;
-}
-
 } // namespace tolvaris

@@ -29,9 +29,6 @@ struct AppState {
 // The one instance of the process.
 AppState &appState();
 
-// The rights rule: an ordinary user's list statements add "用户=?" bound to
-// his name; an advanced user's select all rows.
-Statement &applyRights(Statement &st, const AppState &s);
-inline Statement withRights(Statement st, const AppState &s) { applyRights(st, s); return st; }
+// The rights rule (an ordinary user's rows only) is Select::rights in criteria.h.
 
 } // namespace tolvaris

@@ -551,7 +551,9 @@ void Dataset::edit()
 
 void Dataset::append()
 {
-    if (!isActive()) throw DbError(QStringLiteral("数据集%1未打开").arg(name_));
+    // A list window may have left the dataset closed (a reset, a failed
+    // search): a new row needs the columns, not the rows.
+    if (!isActive()) openForAppend();
     checkBrowse();
     buffer_.clear();
     for (int c = 0; c < columnCount(); ++c) buffer_ << QVariant();

@@ -89,7 +89,7 @@ public:
     void setFlag(const QString &col, bool on);
 
     void edit();
-    void append();
+    void append();    // a closed dataset is opened for appending first
     void post();      // insert or update one row by key; throws DbError
     void cancel();
     void remove();    // deletes the current row from the table and the dataset

@@ -2,6 +2,7 @@
 // A statement's text with its bound values. Windows build statements with the
 // structure the screens describe ("select * from T where a=? and b like ?"),
 // and every value from a user or a row is bound, never spliced into the text.
+// Conditions are composed by Select (criteria.h), not by editing the text.
 #include <QString>
 #include <QVariant>
 
@@ -14,10 +15,6 @@ struct Statement {
     Statement() = default;
     Statement(QString t, QVariantList p = {}) : text(std::move(t)), params(std::move(p)) {}  // NOLINT
     Statement(const char *t) : text(QString::fromUtf8(t)) {}  // NOLINT
-
-    // Appends " where cond" the first time and " and cond" afterwards.
-    Statement &where(const QString &condition, const QVariantList &values = {});
-    Statement &append(const QString &tail, const QVariantList &values = {});
 
     bool operator==(const Statement &o) const { return text == o.text && params == o.params; }
 };

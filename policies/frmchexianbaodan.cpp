@@ -1,6 +1,8 @@
 #include "frmchexianbaodan.h"
 
 #include "accountstab.h"
+#include "criteria.h"
+#include "lookup.h"
 #include "formbuilder.h"
 #include "values.h"
 
@@ -346,15 +348,8 @@ void TFrmCheXianBaodan::wireEnterChain()
 
 void TFrmCheXianBaodan::AddlistYwly()
 {
-    const Statement st = withRights(Statement("select * from ywly"), *ctx_.state);
-    Query q(ctx_.db(), st.text);
-    q.bindAll(st.params);
-    int title = -1;
-    for (int c = 0; c < q.columnCount(); ++c)
-        if (q.columnName(c).compare(QLatin1String("title"), Qt::CaseInsensitive) == 0) title = c;
-    QStringList titles;
-    while (q.step()) titles << q.text(title);
-    cbSource_->setItems(titles);
+    const Statement st = Select(QStringLiteral("ywly")).rights(*ctx_.state).statement();
+    cbSource_->setItems(columnValues(ctx_.db(), st, QStringLiteral("title")));
     cbSource_->clearText();
 }
 

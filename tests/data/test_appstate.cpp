@@ -1,8 +1,9 @@
-// Application state, the rights rule and the data module's shared datasets.
+// Application state and the data module's shared datasets.
 #include "appstate.h"
 #include "database.h"
 #include "datamodule.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
@@ -32,44 +33,6 @@ TEST(AppState, LoginDecidesOrdinaryUserAndRightsText)
         st.updateRightsText();
         EXPECT_EQ(st.RightsText, s(c.rights)) << '"' << c.quanxian << '"';
     }
-}
-
-TEST(AppState, RightsRuleAddsTheBoundUserForOrdinaryUsersOnly)
-{
-    AppState ordinary, advanced;
-    ordinary.logIn(s("O'Brien"), QStringLiteral("0"));
-    advanced.logIn(s("老板"), QStringLiteral("1"));
-
-    struct Case { const char *in; const char *ordinaryText; };
-    const Case cases[] = {
-        {"select * from ywly", "select * from ywly where 用户=?"},
-        {"select * from 个贷投保单 where 2>1", "select * from 个贷投保单 where 2>1 and 用户=?"},
-        {"Select * from rizhi WHERE leibie=?", "Select * from rizhi WHERE leibie=? and 用户=?"},
-        // The user condition must bind to the whole condition and stay before the ordering.
-        {"select * from khgx where khjc=? or gsmc=?", "select * from khgx where (khjc=? or gsmc=?) and 用户=?"},
-        {"select * from rizhi order by riqi", "select * from rizhi where 用户=? order by riqi"},
-    };
-    for (const auto &c : cases) {
-        QVariantList params;
-        for (auto n = QString::fromUtf8(c.in).count(u'?'); n > 0; --n) params << s("类别");
-        const Statement in(s(c.in), params);
-        const Statement o = withRights(in, ordinary);
-        EXPECT_EQ(o.text, s(c.ordinaryText));
-        EXPECT_EQ(o.params, params + QVariantList{s("O'Brien")});
-        EXPECT_EQ(withRights(in, advanced), in);
-    }
-
-    // Against a table: the ordinary user sees his own rows only.
-    auto c = Connection::openMemory();
-    createSchema(*c);
-    for (const char *u : {"O'Brien", "老板", "O'Brien", "张三"})
-        c->exec(QStringLiteral("insert into ywly (title, 用户) values ('t', ?)"), {s(u)});
-    Dataset d(QStringLiteral("d"));
-    d.setConnection(c.get());
-    d.reopen(withRights(Statement("select * from ywly"), ordinary));
-    EXPECT_EQ(d.recordCount(), 2);
-    d.reopen(withRights(Statement("select * from ywly"), advanced));
-    EXPECT_EQ(d.recordCount(), 4);
 }
 
 TEST(DataModule, OpensItsSevenDatasetsAndClosesThemOnReconnect)
@@ -120,4 +83,62 @@ TEST(DataModule, OpensItsSevenDatasetsAndClosesThemOnReconnect)
 
     m.setConnection(nullptr);
     EXPECT_THROW(m.AdoAdmin.open(), DbError);
+}
+
+TEST(DataModule, AnInsertWorksWhateverStateAListLeftTheSharedDatasetIn)
+{
+    auto c = Connection::openMemory();
+    createSchema(*c);
+    TDataModule1 m;
+    m.setConnection(c.get());
+    struct Shared { Dataset *d; const char *table; const char *number; };
+    const Shared shared[] = {
+        {&m.AdoChexian, "车险投保单", "保单号"},
+        {&m.AdoShuixian, "水险投保单", "保单号"},
+        {&m.AdoGedai, "个贷投保单", "保单号"},
+        {&m.ADOQuery1, "khgx", "baodanhao"},
+    };
+    // What a list window may leave behind.
+    struct Left { const char *name; std::function<void(Dataset &, const Shared &)> leave; };
+    const Left states[] = {
+        {"never opened", [](Dataset &, const Shared &) {}},
+        {"closed by a reset",
+         [](Dataset &d, const Shared &k) {
+             d.reopen(Statement(s("select * from %1 where 用户=?").arg(s(k.table)), {s("别人")}));
+             d.close();
+         }},
+        {"open on a search the new row does not match",
+         [](Dataset &d, const Shared &k) {
+             d.reopen(Statement(s("select * from %1 where %2=?").arg(s(k.table), s(k.number)), {s("P-1")}));
+         }},
+        {"a row left in edit state",
+         [](Dataset &d, const Shared &k) {
+             d.reopen(Statement(s("select * from %1").arg(s(k.table))));
+             d.moveTo(0);
+             d.edit();
+         }},
+    };
+    for (const auto &k : shared)
+        c->exec(s("insert into %1 (%2, 用户) values ('P-1', 'alice')").arg(s(k.table), s(k.number)));
+    int added = 0;
+    for (const auto &left : states) {
+        ++added;
+        for (const auto &k : shared) {
+            SCOPED_TRACE(std::string(k.d->name().toStdString()) + ", " + left.name);
+            Dataset &d = *k.d;
+            left.leave(d, k);
+            const Statement before = d.statement();
+            const QString number = s("N-%1").arg(added);
+            d.append();
+            d.setText(s(k.number), number);
+            d.setText(s("用户"), s("alice"));
+            d.post();
+            EXPECT_EQ(d.state(), Dataset::State::Browse);
+            EXPECT_EQ(d.text(s(k.number)), number);
+            EXPECT_EQ(d.statement(), before);
+            EXPECT_EQ(c->scalar(s("select count(*) from %1 where %2=?").arg(s(k.table), s(k.number)), {number}).toInt(), 1);
+            // The row that was in edit state is unchanged.
+            EXPECT_EQ(c->scalar(s("select count(*) from %1 where %2='P-1'").arg(s(k.table), s(k.number))).toInt(), 1);
+        }
+    }
 }

@@ -235,8 +235,8 @@ TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)
     for (int i = 0; i < names.size(); ++i) add(i + 1, names[i]);
     for (const QString &n : names) {
         EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where name=?"), {n}).toInt(), 1) << n.toStdString();
-        Statement st(QStringLiteral("select name from admin"));
-        st.where(QStringLiteral("name like ?") + kLikeEscape, {likeContains(n.mid(1, 3))});
+        const Statement st(QStringLiteral("select name from admin where name like ?") + kLikeEscape,
+                           {likeContains(n.mid(1, 3))});
         Query q(*c, st.text);
         q.bindAll(st.params);
         ASSERT_TRUE(q.step()) << n.toStdString();
@@ -265,13 +265,8 @@ TEST_F(Conn, BoundDatesCompareWithStoredDates)
     }
 }
 
-TEST(Statement, WhereAndTable)
+TEST(Statement, TableAndLikePattern)
 {
-    Statement st(QStringLiteral("select * from khgx"));
-    st.where(QStringLiteral("用户=?"), {s("张三")}).where(QStringLiteral("khjc like ?"), {QStringLiteral("%x%")});
-    EXPECT_EQ(st.text, s("select * from khgx where 用户=? and khjc like ?"));
-    EXPECT_EQ(st.params, (QVariantList{s("张三"), QStringLiteral("%x%")}));
-
     struct Case { const char *sql; const char *table; };
     const Case cases[] = {
         {"select * from 个贷投保单 where 公司退费 <>0", "个贷投保单"},
