@@ -14,7 +14,53 @@
 namespace tolvaris {
 
 namespace {
+
 QPointer<TFm_Progress> g_progress;
+// Counts the openings, so a guard tells its own window from a later one
+// (which may well reuse the address of the one it replaced).
+quint64 g_serial = 0;
+
+// Drops user input for every object of the application while installed.
+class InputBlocker : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+InputBlocker *g_blocker = nullptr;
+
+void blockInput(bool on)
+{
+    if (on == (g_blocker != nullptr)) return;
+    if (on) {
+        g_blocker = new InputBlocker;
+        QCoreApplication::instance()->installEventFilter(g_blocker);
+    } else {
+        delete g_blocker;  // removes itself from the application's filters
+        g_blocker = nullptr;
+    }
+}
+
 } // namespace
 
 TFm_Progress::TFm_Progress(QWidget *parent)
@@ -86,6 +132,10 @@ void ProgressOpen(int max, const QString &title, const QString &tip)
     w->setPosition(0);
     w->centreOnDesktop();
     g_progress = w;
+    ++g_serial;
+    // However the window goes, input flows again.
+    QObject::connect(w, &QObject::destroyed, [] { blockInput(false); });
+    blockInput(true);
     w->show();
     w->raise();
     w->repaint();
@@ -96,8 +146,9 @@ void ProgressSetPosition(int pos)
 {
     if (!g_progress) return;
     g_progress->setPosition(pos);
-    // Repaint while a long load keeps the thread busy. User input stays
-    // queued: a click must not start another load inside this one.
+    // Repaint while a long load keeps the thread busy. Input from the window
+    // system waits until the load is over, and the blocker drops any other:
+    // a click must not start another load inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -108,6 +159,27 @@ void ProgressClose()
         w->close();
         delete w;
     }
+    blockInput(false);
 }
+
+bool ProgressBlocksInput() { return g_blocker != nullptr; }
+
+ProgressGuard::ProgressGuard(int max, const QString &title, const QString &tip)
+{
+    ProgressOpen(max, title, tip);
+    serial_ = g_serial;
+}
+
+ProgressGuard::~ProgressGuard()
+{
+    if (window()) ProgressClose();
+}
+
+void ProgressGuard::setPosition(int pos)
+{
+    if (window()) ProgressSetPosition(pos);
+}
+
+TFm_Progress *ProgressGuard::window() const { return serial_ == g_serial ? g_progress.data() : nullptr; }
 
 } // namespace tolvaris

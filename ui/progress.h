@@ -43,11 +43,34 @@ private:
 TFm_Progress *Fm_Progress();
 
 // Creates and shows the window (a window still open is replaced), with
-// position 0, and paints it at once.
+// position 0, and paints it at once. While it shows, mouse, key and shortcut
+// input to every window is dropped, so a click cannot start a second load
+// inside the one under way.
 void ProgressOpen(int max, const QString &title, const QString &tip);
 // Moves the bar and lets pending events run so that the screen repaints.
 void ProgressSetPosition(int pos);
 // Closes and destroys the window.
 void ProgressClose();
+// Whether user input is being dropped (a progress window shows).
+bool ProgressBlocksInput();
+
+// The progress window for the lifetime of a scope: open on construction,
+// closed on every way out of the scope, exceptions included. A guard opened
+// inside another replaces the outer window; a guard closes only the window it
+// opened, never a later one.
+class ProgressGuard {
+public:
+    ProgressGuard(int max, const QString &title, const QString &tip);
+    ~ProgressGuard();
+    ProgressGuard(const ProgressGuard &) = delete;
+    ProgressGuard &operator=(const ProgressGuard &) = delete;
+
+    void setPosition(int pos);
+    // The window this guard opened while it still shows, else nullptr.
+    TFm_Progress *window() const;
+
+private:
+    quint64 serial_;  // which opening is this guard's
+};
 
 } // namespace tolvaris
