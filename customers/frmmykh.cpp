@@ -1,41 +1,25 @@
 #include "frmmykh.h"
 
-#include "artwork.h"
-#include "toolbar.h"
 #include "datagrid.h"
-#include "export.h"
 #include "fields.h"
 #include "frmaddkh.h"
 #include "lookup.h"
-#include "values.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tolvaris {
 
 namespace {
 
 const QString kDeleteTitle = QStringLiteral("删除提示");
-
-QToolButton *toolButton(QToolBar *bar, const QString &objectName, const QString &caption, const QString &glyph,
-                        const QColor &color, const QString &hint = {})
-{
-    return addToolButton(bar, objectName, caption, artwork::glyphIcon(glyph, color), Qt::ToolButtonTextBesideIcon,
-                         hint);
-}
 
 QList<GridColumn> customerColumns()
 {
@@ -76,56 +60,65 @@ QList<GridColumn> customerColumns()
 
 const std::array<CustomerSearch, 6> &customerSearches()
 {
+    // A search of a khgx column for the text anywhere in it; `onEmpty`: an
+    // emptied field searches too (for "" every row with a value).
+    auto contains = [](const char *field, const char *column, bool onEmpty) {
+        return Criterion{QString::fromUtf8(field),
+                         {{kCustomerTable, QString::fromUtf8(column), Match::Contains, {}, onEmpty}}};
+    };
     // Two rows of three, as they stand in the search panel.
     static const std::array<CustomerSearch, 6> searches = {{
-        {QStringLiteral("edtKhjc"), QStringLiteral("客户简称："), QStringLiteral("khjc"), false, false, false},
-        {QStringLiteral("cbHylb"), QStringLiteral("行业类别："), QStringLiteral("hylb"), true, true, false},
-        {QStringLiteral("cbKhlb"), QStringLiteral("客户类别："), QStringLiteral("khlb"), true, true, true},
-        {QStringLiteral("edtZlxr"), QStringLiteral("主联系人："), QStringLiteral("zlxr"), false, false, false},
-        {QStringLiteral("cbXianzhong"), QStringLiteral("险种名称："), QStringLiteral("xianzhong"), true, true, false},
-        {QStringLiteral("cbKhly"), QStringLiteral("业务来源："), QStringLiteral("khly"), true, true, false},
+        {QStringLiteral("edtKhjc"), QStringLiteral("客户简称："), false, false, contains("客户简称", "khjc", false)},
+        {QStringLiteral("cbHylb"), QStringLiteral("行业类别："), true, false, contains("行业类别", "hylb", true)},
+        {QStringLiteral("cbKhlb"), QStringLiteral("客户类别："), true, true, contains("客户类别", "khlb", true)},
+        {QStringLiteral("edtZlxr"), QStringLiteral("主联系人："), false, false, contains("主联系人", "zlxr", false)},
+        {QStringLiteral("cbXianzhong"), QStringLiteral("险种名称："), true, false,
+         contains("险种名称", "xianzhong", true)},
+        {QStringLiteral("cbKhly"), QStringLiteral("业务来源："), true, false, contains("业务来源", "khly", true)},
     }};
     return searches;
 }
 
 Statement userCustomersStatement(const QString &user)
 {
-    return Statement(QStringLiteral("select * from khgx where 用户=?"), {user});
+    return Select(kCustomerTable).ownedBy(user).statement();
 }
 
 Statement customerSearchStatement(const CustomerSearch &s, const QString &user, const QString &text)
 {
-    Statement st = s.allUsers ? Statement("select * from khgx") : userCustomersStatement(user);
-    st.where(s.column + QStringLiteral(" like ?") + kLikeEscape, {likeContains(text)});
-    return st;
+    Select q(kCustomerTable);
+    if (!s.allUsers) q.ownedBy(user);
+    return q.where(s.criterion, text).statement();
 }
 
-TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(ctx)
+TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : ListWindow(ctx, parent)
 {
     setObjectName(QStringLiteral("TFrmMyKh"));
     setWindowTitle(QStringLiteral("我的客户"));
 
-    // Tool bar.
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setIconSize(QSize(20, 20));
-    btnNew = toolButton(ToolBar1, QStringLiteral("btnNew"), QStringLiteral("新增客户"), QStringLiteral("新"),
-                        QColor(0x3a, 0x7d, 0x44), QStringLiteral("添加新客户"));
-    btnModify = toolButton(ToolBar1, QStringLiteral("btnModify"), QStringLiteral("修改"), QStringLiteral("改"),
-                           QColor(0x1f, 0x4e, 0x79));
-    btnDelete = toolButton(ToolBar1, QStringLiteral("btnDelete"), QStringLiteral("删除"), QStringLiteral("删"),
-                           QColor(0xb0, 0x3a, 0x2e));
-    btnShowAll = toolButton(ToolBar1, QStringLiteral("btnShowAll"), QStringLiteral("显示所有客户"),
-                            QStringLiteral("全"), QColor(0x7a, 0x5c, 0x1e));
-    ToolBar1->addSeparator();
-    btnExport = toolButton(ToolBar1, QStringLiteral("btnExport"), QStringLiteral("导出"), QStringLiteral("导"),
-                           QColor(0x2e, 0x7d, 0x6b));
-    btnPrint = toolButton(ToolBar1, QStringLiteral("btnPrint"), QStringLiteral("打印"), QStringLiteral("印"),
-                          QColor(0x55, 0x55, 0x88));
-    ToolBar1->addSeparator();
-    btnClose = toolButton(ToolBar1, QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("关"),
-                          QColor(0x6b, 0x6b, 0x6b));
+    ToolBar1 = toolBar();
+    btnNew = addToolButton({QStringLiteral("btnNew"), QStringLiteral("新增客户"), QStringLiteral("新"),
+                            QColor(0x3a, 0x7d, 0x44), QStringLiteral("添加新客户")},
+                           [this] { NewClick(); });
+    btnModify = addToolButton(
+        {QStringLiteral("btnModify"), QStringLiteral("修改"), QStringLiteral("改"), QColor(0x1f, 0x4e, 0x79)},
+        [this] { ModifyClick(); });
+    btnDelete = addToolButton(
+        {QStringLiteral("btnDelete"), QStringLiteral("删除"), QStringLiteral("删"), QColor(0xb0, 0x3a, 0x2e)},
+        [this] { DeleteClick(); });
+    btnShowAll = addToolButton({QStringLiteral("btnShowAll"), QStringLiteral("显示所有客户"), QStringLiteral("全"),
+                                QColor(0x7a, 0x5c, 0x1e)},
+                               [this] { ShowAllClick(); });
+    addSeparator();
+    btnExport = addToolButton(
+        {QStringLiteral("btnExport"), QStringLiteral("导出"), QStringLiteral("导"), QColor(0x2e, 0x7d, 0x6b)},
+        [this] { ExportClick(); });
+    btnPrint = addToolButton(
+        {QStringLiteral("btnPrint"), QStringLiteral("打印"), QStringLiteral("印"), QColor(0x55, 0x55, 0x88)});
+    addSeparator();
+    btnClose = addToolButton(
+        {QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("关"), QColor(0x6b, 0x6b, 0x6b)},
+        [this] { CloseClick(); });
 
     // Search panel: two rows of three fields.
     auto *panel = new QFrame(this);
@@ -145,12 +138,12 @@ TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(
             c->setMaxTextLength(50);
             c->setText(kAllEntries);
             c->installEventFilter(this);
-            connect(c, &ComboField::textChanged, this, [this, &s](const QString &t) { search(s, t); });
+            connect(c, &ComboField::textChanged, this, [this, &s](const QString &t) { run([&] { search(s, t); }); });
             w = c;
         } else {
             auto *e = new QLineEdit(panel);
             e->setMaxLength(50);
-            connect(e, &QLineEdit::textChanged, this, [this, &s](const QString &t) { search(s, t); });
+            connect(e, &QLineEdit::textChanged, this, [this, &s](const QString &t) { run([&] { search(s, t); }); });
             w = e;
         }
         w->setObjectName(s.objectName);
@@ -179,46 +172,31 @@ TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(
         cbXianzhong->setText(kAllEntries);
     }
 
-    // Grid and its pop-up menu.
-    dxDBGrid1 = new DataGrid(this);
-    dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
-    dxDBGrid1->bind(&customers(), customerColumns());
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto menuItem = [this](const char *objectName, const char *text) {
-        QAction *a = PopupMenu1->addAction(QString::fromUtf8(text));
-        a->setObjectName(QString::fromLatin1(objectName));
-        return a;
-    };
-    QAction *mnuNew = menuItem("mnuNew", "新增客户信息");
-    QAction *mnuModify = menuItem("mnuModify", "修改此客户信息");
-    QAction *mnuDelete = menuItem("mnuDelete", "删除此客户信息");
-    PopupMenu1->addSeparator();
-    menuItem("mnuRefresh", "刷新");
-    PopupMenu1->addSeparator();
-    menuItem("mnuPrint", "打印");
-    QAction *mnuExport = menuItem("mnuExport", "导出Excel表");
-    dxDBGrid1->setPopupMenu(PopupMenu1);
+    setPanel(panel);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(panel);
-    layout->addWidget(dxDBGrid1, 1);
+    // Grid and its pop-up menu.
+    dxDBGrid1 = addPage({.objectName = QStringLiteral("dxDBGrid1"), .dataset = &customers(),
+                         .columns = customerColumns()});
+    PopupMenu1 = setPopupMenu(0, QStringLiteral("PopupMenu1"),
+                              {{QStringLiteral("mnuNew"), QStringLiteral("新增客户信息"), [this] { NewClick(); }},
+                               {QStringLiteral("mnuModify"), QStringLiteral("修改此客户信息"), [this] { ModifyClick(); }},
+                               {QStringLiteral("mnuDelete"), QStringLiteral("删除此客户信息"), [this] { DeleteClick(); }},
+                               menuSeparator(),
+                               {QStringLiteral("mnuRefresh"), QStringLiteral("刷新")},
+                               menuSeparator(),
+                               {QStringLiteral("mnuPrint"), QStringLiteral("打印")},
+                               {QStringLiteral("mnuExport"), QStringLiteral("导出Excel表"), [this] { ExportClick(); }}});
+    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { run([this] { ModifyClick(); }); });
     resize(900, 560);
 
-    connect(btnNew, &QToolButton::clicked, this, &TFrmMyKh::NewClick);
-    connect(btnModify, &QToolButton::clicked, this, &TFrmMyKh::ModifyClick);
-    connect(btnDelete, &QToolButton::clicked, this, &TFrmMyKh::DeleteClick);
-    connect(btnShowAll, &QToolButton::clicked, this, &TFrmMyKh::ShowAllClick);
-    connect(btnExport, &QToolButton::clicked, this, &TFrmMyKh::ExportClick);
-    connect(btnClose, &QToolButton::clicked, this, &TFrmMyKh::CloseClick);
-    connect(mnuNew, &QAction::triggered, this, &TFrmMyKh::NewClick);
-    connect(mnuModify, &QAction::triggered, this, &TFrmMyKh::ModifyClick);
-    connect(mnuDelete, &QAction::triggered, this, &TFrmMyKh::DeleteClick);
-    connect(mnuExport, &QAction::triggered, this, &TFrmMyKh::ExportClick);
-    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { ModifyClick(); });
+    // A locked customer stays until he is unlocked; anyone may delete the others.
+    deleteRules.refusal = [](const Dataset &q) {
+        if (!q.flag(QStringLiteral("sdkh"))) return Notice{};
+        return Notice{kDeleteTitle,
+                      QStringLiteral("提示：您无法对已锁定的客户进行删除！\r\r            请先解除对此客户的锁定.")};
+    };
+    deleteRules.question = {kDeleteTitle, QStringLiteral("您确认要删除该条客户记录吗？\r\r提示：该记录删除后将不可恢复")};
+    exportRules.whenEmpty = {QStringLiteral("信息"), QStringLiteral("提示：数据为空，无法导出！")};
 }
 
 TFrmMyKh::~TFrmMyKh() = default;
@@ -227,8 +205,8 @@ Dataset &TFrmMyKh::customers() const { return ctx_.dm().ADOQuery1; }
 
 void TFrmMyKh::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
-    if (!shown_ && !e->spontaneous()) FormShow();
+    ListWindow::showEvent(e);
+    if (!shown_ && !e->spontaneous()) run([this] { FormShow(); });
 }
 
 void TFrmMyKh::FormShow()
@@ -248,9 +226,9 @@ void TFrmMyKh::fillSelectors()
         const char *column;
     };
     const Fill fills[] = {
-        {cbKhlb, Statement("select * from khlb"), "name"},
-        {cbHylb, Statement(QStringLiteral("select * from hylb where 用户=?"), {user}), "title"},
-        {cbKhly, Statement(QStringLiteral("select * from ywly where 用户=?"), {user}), "title"},
+        {cbKhlb, Select(QStringLiteral("khlb")).statement(), "name"},
+        {cbHylb, Select(QStringLiteral("hylb")).ownedBy(user).statement(), "title"},
+        {cbKhly, Select(QStringLiteral("ywly")).ownedBy(user).statement(), "title"},
     };
     for (const Fill &f : fills) {
         // Filling is no search: the text stays as it was.
@@ -264,7 +242,7 @@ void TFrmMyKh::fillSelectors()
 
 void TFrmMyKh::search(const CustomerSearch &s, const QString &text)
 {
-    if (text.isEmpty() && !s.onEmpty) return;
+    if (!s.criterion.appliesTo(kCustomerTable, {text})) return;
     customers().reopen(customerSearchStatement(s, ctx_.state->CurrentUser, text));
 }
 
@@ -280,7 +258,7 @@ bool TFrmMyKh::eventFilter(QObject *watched, QEvent *e)
             box->setText(kAllEntries);
         }
     }
-    return QWidget::eventFilter(watched, e);
+    return ListWindow::eventFilter(watched, e);
 }
 
 void TFrmMyKh::ShowAllClick() { customers().reopen(userCustomersStatement(ctx_.state->CurrentUser)); }
@@ -294,50 +272,19 @@ void TFrmMyKh::NewClick()
 
 void TFrmMyKh::ModifyClick()
 {
-    Dataset &q = customers();
-    if (q.recordCount() == 0) return;
-    q.edit();
-    ctx_.state->EditMode = QStringLiteral("M");
-    TFrmAddkh editor(ctx_, this);
-    editor.fillFrom(q);
-    ctx_.modal().run(editor);
+    modifyCurrent([this](Dataset &q) {
+        q.edit();
+        ctx_.state->EditMode = QStringLiteral("M");
+        TFrmAddkh editor(ctx_, this);
+        editor.fillFrom(q);
+        ctx_.modal().run(editor);
+    });
 }
 
-void TFrmMyKh::DeleteClick()
-{
-    Dataset &q = customers();
-    if (q.recordCount() == 0) return;
-    if (q.flag(QStringLiteral("sdkh"))) {
-        ctx_.messages().information(this, kDeleteTitle,
-                                    QStringLiteral("提示：您无法对已锁定的客户进行删除！\r\r            "
-                                                   "请先解除对此客户的锁定."));
-        return;
-    }
-    if (ctx_.messages().question(this, kDeleteTitle,
-                                 QStringLiteral("您确认要删除该条客户记录吗？\r\r提示：该记录删除后将不可恢复")))
-        q.remove();
-}
+void TFrmMyKh::DeleteClick() { deleteCurrent(); }
 
-void TFrmMyKh::ExportClick()
-{
-    if (customers().recordCount() == 0) {
-        ctx_.messages().information(this, QStringLiteral("信息"), QStringLiteral("提示：数据为空，无法导出！"));
-        return;
-    }
-    const QString proposed = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(ctx_.clock().today().toString(kDateFormat) + QStringLiteral(".xlsx"));
-    const QString path = ctx_.files().saveFile(this, QStringLiteral("导出Excel表"),
-                                               QStringLiteral("Excel文件(*.xlsx)"), proposed, QStringLiteral("xlsx"));
-    if (path.isEmpty()) return;
-    const QString failure = exportGridToXlsx(*dxDBGrid1, path);
-    if (!failure.isEmpty()) ctx_.messages().error(this, QStringLiteral("提示"), failure);
-}
+void TFrmMyKh::ExportClick() { exportPage(); }
 
-void TFrmMyKh::CloseClick()
-{
-    // Inside the main window the frame is what closes (and destroys both).
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
-    else close();
-}
+void TFrmMyKh::CloseClick() { closeWindow(); }
 
 } // namespace tolvaris

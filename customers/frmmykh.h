@@ -3,9 +3,9 @@
 // lists the current user's customers through the shared dataset ADOQuery1,
 // narrows the list with six search fields, and adds, changes, deletes and
 // exports customers.
-#include "context.h"
+#include "criteria.h"
+#include "listwindow.h"
 
-#include <QWidget>
 #include <array>
 
 class QAction;
@@ -19,14 +19,18 @@ namespace tolvaris {
 class ComboField;
 class DataGrid;
 
+inline const QString kCustomerTable = QStringLiteral("khgx");
+
 // One search field: each reloads the list with a condition of its own.
 struct CustomerSearch {
     QString objectName;  // of its edit or selector
     QString caption;
-    QString column;      // the khgx column searched
     bool selector;       // a drop-down with typing (else a plain edit)
-    bool onEmpty;        // an emptied field searches too (else it leaves the list)
     bool allUsers;       // finds every user's customers
+    // What it finds: its khgx column containing the text. An emptied field
+    // searches only where the criterion applies to an empty text; elsewhere
+    // it leaves the list as it is.
+    Criterion criterion;
 };
 const std::array<CustomerSearch, 6> &customerSearches();
 
@@ -38,7 +42,7 @@ Statement userCustomersStatement(const QString &user);
 
 inline const QString kAllEntries = QStringLiteral("(全部)");
 
-class TFrmMyKh : public QWidget {
+class TFrmMyKh : public ListWindow {
     Q_OBJECT
 public:
     explicit TFrmMyKh(const Context &ctx, QWidget *parent = nullptr);
@@ -83,7 +87,6 @@ private:
     void fillSelectors();
     Dataset &customers() const;
 
-    Context ctx_;
     std::array<QWidget *, 6> searchFields_{};
     bool shown_ = false;
 };

@@ -285,3 +285,20 @@ print(json.dumps(rows, ensure_ascii=False))
     EXPECT_EQ(second[23].toString(), u8("是"));
     EXPECT_EQ(first[23].toString(), u8("否"));
 }
+
+TEST(CustomerList, ASearchTheDatabaseRefusesIsShownToTheUser)
+{
+    ListFixture f;
+    f.exec("alter table khgx rename to khgx_away");
+    f.type(QStringLiteral("edtKhjc"), u8("张"));
+    ASSERT_EQ(f.fake.messages.calls.size(), 1u);
+    const ServiceCall &shown = f.fake.messages.calls[0];
+    EXPECT_EQ(shown.kind, ServiceCall::Kind::Error);
+    EXPECT_EQ(shown.title, u8("提示"));
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("khgx"))) << shown.text.toStdString();
+    // The window goes on working once the table is back.
+    f.exec("alter table khgx_away rename to khgx");
+    f.list->btnShowAll->click();
+    EXPECT_EQ(f.found(), u8(kAllOfAlice));
+    EXPECT_EQ(f.fake.messages.calls.size(), 1u);
+}
