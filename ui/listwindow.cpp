@@ -69,19 +69,19 @@ ListWindow::~ListWindow() = default;
 
 // ------------------------------------------------------------ tool bar
 
-QToolButton *ListWindow::addToolButton(const ToolButtonSpec &spec, std::function<void()> action)
+QToolButton *ListWindow::addToolButton(const ToolButtonDef &def, std::function<void()> action)
 {
-    QToolButton *b = tolvaris::addToolButton(toolBar_, spec.objectName, spec.caption,
-                                             artwork::glyphIcon(spec.glyph, spec.color), buttonStyle_, spec.hint);
+    QToolButton *b = tolvaris::addToolButton(toolBar_, def.objectName, def.caption,
+                                             artwork::glyphIcon(def.glyph, def.color), buttonStyle_, def.hint);
     if (action) connect(b, &QToolButton::clicked, this, [this, action = std::move(action)] { run(action); });
     return b;
 }
 
-QToolButton *ListWindow::addDropDownButton(const ToolButtonSpec &spec, const std::vector<MenuItem> &items)
+QToolButton *ListWindow::addDropDownButton(const ToolButtonDef &def, const std::vector<MenuItem> &items)
 {
-    QToolButton *b = addToolButton(spec);
+    QToolButton *b = addToolButton(def);
     auto *menu = new QMenu(b);
-    menu->setObjectName(spec.objectName + QStringLiteral("Menu"));
+    menu->setObjectName(def.objectName + QStringLiteral("Menu"));
     buildMenu(menu, items, nullptr);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);

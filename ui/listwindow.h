@@ -25,7 +25,7 @@ class QVBoxLayout;
 namespace tolvaris {
 
 // A tool-bar button and its picture: a glyph on a badge of `color`.
-struct ToolButtonSpec {
+struct ToolButtonDef {
     QString objectName;
     QString caption;
     QString glyph;
@@ -90,9 +90,9 @@ public:
     QToolBar *toolBar() const { return toolBar_; }
     // The style of buttons added from now on (captions beside or under the pictures).
     void setToolButtonStyle(Qt::ToolButtonStyle style) { buttonStyle_ = style; }
-    QToolButton *addToolButton(const ToolButtonSpec &spec, std::function<void()> action = {});
+    QToolButton *addToolButton(const ToolButtonDef &def, std::function<void()> action = {});
     // A button that opens a menu of `items`; the menu is named objectName + "Menu".
-    QToolButton *addDropDownButton(const ToolButtonSpec &spec, const std::vector<MenuItem> &items);
+    QToolButton *addDropDownButton(const ToolButtonDef &def, const std::vector<MenuItem> &items);
     void addSeparator();
     // The panel between the tool bar and the grids (search or filter fields).
     void setPanel(QWidget *panel);
