@@ -1,6 +1,7 @@
 #include "frmchexianbaodan.h"
 
 #include "accountstab.h"
+#include "discardguard.h"
 #include "formbuilder.h"
 #include "values.h"
 
@@ -276,6 +277,8 @@ TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent)
         if (cancelled) setCancelledView();
         else setViewModeInputs();
     }
+    guard_ = new DiscardGuard(this, ctx_.messages());
+    guard_->watch(this);
 }
 
 TFrmCheXianBaodan::~TFrmCheXianBaodan() = default;
@@ -346,7 +349,8 @@ void TFrmCheXianBaodan::wireEnterChain()
 
 void TFrmCheXianBaodan::AddlistYwly()
 {
-    const Statement st = withRights(Statement("select * from ywly"), *ctx_.state);
+    // An advanced user sees every user's sources: each title once.
+    const Statement st = withRights(Statement("select distinct title from ywly"), *ctx_.state);
     Query q(ctx_.db(), st.text);
     q.bindAll(st.params);
     int title = -1;
@@ -779,6 +783,7 @@ void TFrmCheXianBaodan::clearForNext()
     accounts_->premium()->clearValue();
     tabs()->setCurrentIndex(0);
     focusField(cbSource_);
+    guard_->markClean();
 }
 
 // ------------------------------------------------------------- callers
