@@ -210,7 +210,7 @@ TEST(Login, PasswordFieldsShowAStarForEveryCharacter)
     LoginFixture f({{"admin", "pw", "1"}});
     FakeMessages messages;
     FirstUserDialog first(messages);
-    TFrmAdmin admin(f.ctx);
+    TFrmAdmin admin(f.ctx, nullptr);
     struct Case {
         QWidget *window;
         const char *field;
