@@ -3,6 +3,7 @@
 #include "artwork.h"
 #include "toolbar.h"
 #include "fields.h"
+#include "passwordfield.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -36,11 +37,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &objectName, bool password)
     auto *e = new QLineEdit(parent);
     e->setObjectName(objectName);
     e->setMaxLength(50);  // the admin columns are text(50)
-    if (password) {
-        e->setEchoMode(QLineEdit::Password);
-        // Passwords show as "*", not the style's bullet.
-        e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    }
+    if (password) setPasswordEcho(e);
     return e;
 }
 

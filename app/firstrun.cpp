@@ -1,5 +1,6 @@
 #include "firstrun.h"
 
+#include "passwordfield.h"
 #include "services.h"
 #include "session.h"
 
@@ -23,7 +24,7 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, bool password)
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaxLength(kMaxText);
-    if (password) e->setEchoMode(QLineEdit::Password);
+    if (password) setPasswordEcho(e);
     return e;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "frmlogin.h"
 
 #include "artwork.h"
+#include "passwordfield.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -76,7 +77,7 @@ TFrmLogin::TFrmLogin(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     cbUser_->setEditable(false);
     edPassword_ = new QLineEdit(this);
     edPassword_->setObjectName(QStringLiteral("edPassword"));
-    edPassword_->setEchoMode(QLineEdit::Password);
+    setPasswordEcho(edPassword_);
     edPassword_->setMaxLength(50);
     auto *lbUser = makeLabel(this, "lbUser", QStringLiteral("用户名称："));
     auto *lbPassword = makeLabel(this, "lbPassword", QStringLiteral("用户密码："));

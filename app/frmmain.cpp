@@ -731,6 +731,11 @@ void TFrmMain::keyPressEvent(QKeyEvent *e)
     QAction *a = nullptr;
     if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) a = command(QStringLiteral("actNewNonMotor"));
     if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) a = command(QStringLiteral("actNewMotor"));
+    // Keys a child window's field or grid let pass also arrive here: F1/F2
+    // belong to the main window only while the focus is on it, not inside
+    // a child window.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && mdi_->isAncestorOf(focus)) a = nullptr;
     if (!a) {
         QMainWindow::keyPressEvent(e);
         return;

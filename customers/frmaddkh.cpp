@@ -1,6 +1,7 @@
 #include "frmaddkh.h"
 
 #include "dataset.h"
+#include "discardguard.h"
 #include "formbuilder.h"
 #include "lookup.h"
 #include "values.h"
@@ -141,6 +142,8 @@ TFrmAddkh::TFrmAddkh(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
         form_->setListOnlyMode(true);
     }
     field(kShortNameColumn)->setFocus();
+    guard_ = new DiscardGuard(this, ctx_.messages());
+    guard_->watch(this);
 }
 
 TFrmAddkh::~TFrmAddkh() = default;
@@ -150,13 +153,14 @@ QWidget *TFrmAddkh::field(const QString &column) const { return form_->widget(co
 void TFrmAddkh::fillSelectors()
 {
     // Every user's entries: the editor's lists are not narrowed to the user.
+    // Users keep their own rows, often with the same titles: each title once.
     Connection &db = ctx_.db();
     form_->field<ComboField>(QStringLiteral("khlb"))
         ->setItems(columnValues(db, Statement("select * from khlb"), QStringLiteral("name")));
     form_->field<ComboField>(QStringLiteral("hylb"))
-        ->setItems(columnValues(db, Statement("select * from hylb"), QStringLiteral("title")));
+        ->setItems(columnValues(db, Statement("select distinct title from hylb"), QStringLiteral("title")));
     form_->field<ComboField>(kSourceColumn)
-        ->setItems(columnValues(db, Statement("select * from ywly"), QStringLiteral("title")));
+        ->setItems(columnValues(db, Statement("select distinct title from ywly"), QStringLiteral("title")));
     for (const char *c : {"khlb", "hylb", "khly"}) form_->field<ComboField>(QString::fromLatin1(c))->clearText();
 }
 
@@ -244,6 +248,7 @@ void TFrmAddkh::btnSaveNewClick()
     // Ready for the next customer; the sex choice stays.
     form_->clear();
     loadedDates_.clear();
+    guard_->markClean();
     focusField(field(kShortNameColumn));
 }
 

@@ -13,6 +13,7 @@ class QPushButton;
 namespace tolvaris {
 
 class Dataset;
+class DiscardGuard;
 class FormBuilder;
 
 class TFrmAddkh : public QDialog {
@@ -55,6 +56,7 @@ private:
 
     Context ctx_;
     FormBuilder *form_ = nullptr;
+    DiscardGuard *guard_ = nullptr;  // Esc and the close box ask before typed input is lost
     // Date texts as the caller filled them: written back unchanged unless the
     // user picks another date (a stored text need not be a valid date).
     QHash<QString, QString> loadedDates_;

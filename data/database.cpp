@@ -49,8 +49,11 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
     auto c = Connection::open(path, Connection::Mode::Create);
     try {
         createSchema(*c);
+        Transaction tx(*c);
         c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
                 {user.name, user.password, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
+        addStandardCustomerCategories(*c);
+        tx.commit();
     } catch (...) {
         c.reset();
         QFile::remove(path);
@@ -61,10 +64,28 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
     return c;
 }
 
+const QStringList &standardCustomerCategories()
+{
+    static const QStringList names = {QStringLiteral("重要客户"), QStringLiteral("普通客户"), QStringLiteral("潜在客户"),
+                                      QStringLiteral("大客户"), QStringLiteral("流失客户")};
+    return names;
+}
+
+void addStandardCustomerCategories(Connection &c)
+{
+    if (c.scalar(QStringLiteral("select count(*) from khlb")).toLongLong() > 0) return;
+    for (const QString &name : standardCustomerCategories())
+        c.exec(QStringLiteral("insert into khlb (name) values (?)"), {name});
+}
+
 const std::vector<Migration> &migrations()
 {
-    // No released schema change yet; add {version, step} entries in order.
-    static const std::vector<Migration> steps;
+    // In order; each step runs once, in its own transaction.
+    static const std::vector<Migration> steps = {
+        // Files made before new databases came with their customer
+        // categories had none, so no category could ever be chosen.
+        {2, addStandardCustomerCategories},
+    };
     return steps;
 }
 

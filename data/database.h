@@ -25,6 +25,13 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
 // The schema on an empty connection (used by createDatabase and tests).
 void createSchema(Connection &c);
 
+// The customer categories every database comes with, in the order the
+// selectors offer them. khlb has no owner column: every user sees them.
+const QStringList &standardCustomerCategories();
+// Writes the standard categories into khlb when it holds no rows; a file
+// whose categories were edited keeps them as they are.
+void addStandardCustomerCategories(Connection &c);
+
 struct Migration {
     int toVersion;
     std::function<void(Connection &)> apply;

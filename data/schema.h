@@ -34,7 +34,7 @@ struct TableDef {
     const ColumnDef &key() const { return columns.front(); }
 };
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive

@@ -2,6 +2,7 @@
 
 #include "accountstab.h"
 #include "criteria.h"
+#include "discardguard.h"
 #include "lookup.h"
 #include "formbuilder.h"
 #include "values.h"
@@ -278,6 +279,8 @@ TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent)
         if (cancelled) setCancelledView();
         else setViewModeInputs();
     }
+    guard_ = new DiscardGuard(this, ctx_.messages());
+    guard_->watch(this);
 }
 
 TFrmCheXianBaodan::~TFrmCheXianBaodan() = default;
@@ -348,8 +351,11 @@ void TFrmCheXianBaodan::wireEnterChain()
 
 void TFrmCheXianBaodan::AddlistYwly()
 {
+    // An advanced user sees every user's sources: each title once.
     const Statement st = Select(QStringLiteral("ywly")).rights(*ctx_.state).statement();
-    cbSource_->setItems(columnValues(ctx_.db(), st, QStringLiteral("title")));
+    QStringList titles = columnValues(ctx_.db(), st, QStringLiteral("title"));
+    titles.removeDuplicates();
+    cbSource_->setItems(titles);
     cbSource_->clearText();
 }
 
@@ -774,6 +780,7 @@ void TFrmCheXianBaodan::clearForNext()
     accounts_->premium()->clearValue();
     tabs()->setCurrentIndex(0);
     focusField(cbSource_);
+    guard_->markClean();
 }
 
 // ------------------------------------------------------------- callers

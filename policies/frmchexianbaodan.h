@@ -19,6 +19,7 @@ namespace tolvaris {
 class AccountsTab;
 class ComboField;
 class DateEdit;
+class DiscardGuard;
 class FormBuilder;
 
 class TFrmCheXianBaodan : public QDialog {
@@ -99,6 +100,7 @@ private:
     QPushButton *btnModify_ = nullptr;
     QPushButton *btnExit_ = nullptr;
     bool newMode_ = true;
+    DiscardGuard *guard_ = nullptr;  // Esc and the close box ask before typed input is lost
 };
 
 // The main window's new motor policy: EditMode "N", the editor run modally.

@@ -1,6 +1,7 @@
 #include "demo.h"
 
 #include "capital.h"
+#include "database.h"
 #include "money.h"
 #include "policymath.h"
 #include "schema.h"
@@ -427,13 +428,8 @@ private:
         writeRef(u"hylb"_s, &User::industries);
         writeRef(u"dkyh"_s, &User::banks);
         writeRef(u"bdlb"_s, &User::houses);
-
-        RowWriter khlb(c_, u"khlb"_s);
-        khlbNames_ = words("重要客户 普通客户 潜在客户 大客户 流失客户");
-        for (const auto &n : khlbNames_) {
-            khlb.text(u"name"_s, n);
-            khlb.insert();
-        }
+        // The customer categories came with the new file.
+        khlbNames_ = standardCustomerCategories();
     }
 
     // ---- customers

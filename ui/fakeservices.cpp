@@ -35,17 +35,32 @@ void FakeMessages::information(QWidget *parent, const QString &title, const QStr
     record(c);
 }
 
-bool FakeMessages::question(QWidget *parent, const QString &title, const QString &text)
+bool FakeMessages::nextAnswer()
 {
     bool ok = defaultAnswer;
     if (!answers.empty()) {
         ok = answers.front();
         answers.pop_front();
     }
+    return ok;
+}
+
+bool FakeMessages::question(QWidget *parent, const QString &title, const QString &text)
+{
+    const bool ok = nextAnswer();
     ServiceCall c = messageCall(ServiceCall::Kind::Question, MessageKind::Question, parent, title, text);
     c.answer = ok ? QStringLiteral("OK") : QStringLiteral("Cancel");
     record(c);
     return ok;
+}
+
+bool FakeMessages::yesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    const bool yes = nextAnswer();
+    ServiceCall c = messageCall(ServiceCall::Kind::YesNo, MessageKind::YesNo, parent, title, text);
+    c.answer = yes ? QStringLiteral("Yes") : QStringLiteral("No");
+    record(c);
+    return yes;
 }
 
 void FakeMessages::error(QWidget *parent, const QString &title, const QString &text)
@@ -60,7 +75,7 @@ std::vector<ServiceCall> FakeMessages::messages() const
     std::vector<ServiceCall> out;
     for (const auto &c : calls)
         if (c.kind == ServiceCall::Kind::Information || c.kind == ServiceCall::Kind::Question
-            || c.kind == ServiceCall::Kind::Error)
+            || c.kind == ServiceCall::Kind::YesNo || c.kind == ServiceCall::Kind::Error)
             out.push_back(c);
     return out;
 }

@@ -13,7 +13,7 @@
 namespace tolvaris {
 
 struct ServiceCall {
-    enum class Kind { Information, Question, Error, SaveFile, OpenFile, Modal };
+    enum class Kind { Information, Question, YesNo, Error, SaveFile, OpenFile, Modal };
     Kind kind = Kind::Information;
     QPointer<QWidget> parent;
     QString title;                 // message/dialog title; a modal dialog's window title
@@ -23,7 +23,7 @@ struct ServiceCall {
     QString filter;                // file dialogs
     QString proposedName;          // save dialog
     QString defaultExtension;      // save dialog
-    QString answer;                // what the fake answered: "OK"/"Cancel", a path, a result code
+    QString answer;                // what the fake answered: "OK"/"Cancel", "Yes"/"No", a path, a result code
 };
 
 using CallLog = std::vector<ServiceCall>;
@@ -44,18 +44,22 @@ protected:
 
 class FakeMessages : public MessageService, public FakeBase {
 public:
-    std::deque<bool> answers;     // for questions; true = OK
+    std::deque<bool> answers;     // for questions, in order; true = OK or 是
     bool defaultAnswer = true;    // when `answers` is empty
 
     void information(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
+    bool yesNo(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
 
-    // The message calls only (information, question, error), in order.
+    // The message calls only (information, questions, error), in order.
     std::vector<ServiceCall> messages() const;
     // The same as "title|text", the form tests compare with.
     QStringList texts() const;
     const ServiceCall *last() const { return calls.empty() ? nullptr : &calls.back(); }
+
+private:
+    bool nextAnswer();
 };
 
 class FakeFiles : public FileService, public FakeBase {

@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,7 +10,8 @@ namespace tolvaris {
 QMessageBox::Icon messageIcon(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Question:
+    case MessageKind::YesNo: return QMessageBox::Question;
     case MessageKind::Error: return QMessageBox::Critical;
     case MessageKind::Information: break;
     }
@@ -18,7 +20,13 @@ QMessageBox::Icon messageIcon(MessageKind kind)
 
 QMessageBox::StandardButtons messageButtons(MessageKind kind)
 {
-    return kind == MessageKind::Question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+    switch (kind) {
+    case MessageKind::Question: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageKind::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageKind::Information:
+    case MessageKind::Error: break;
+    }
+    return QMessageBox::Ok;
 }
 
 QString messageDisplayText(const QString &text)
@@ -38,6 +46,14 @@ std::unique_ptr<QMessageBox> QtMessageService::makeBox(MessageKind kind, QWidget
                                              messageButtons(kind), parent);
     // Names and values may contain "<": never read a message as rich text.
     box->setTextFormat(Qt::PlainText);
+    if (kind == MessageKind::YesNo) {
+        // Plain 是/否, whatever the translation's mnemonics.
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::No);
+        return box;
+    }
     box->setDefaultButton(QMessageBox::Ok);
     if (kind == MessageKind::Question) box->setEscapeButton(QMessageBox::Cancel);
     return box;
@@ -51,6 +67,11 @@ void QtMessageService::information(QWidget *parent, const QString &title, const 
 bool QtMessageService::question(QWidget *parent, const QString &title, const QString &text)
 {
     return makeBox(MessageKind::Question, parent, title, text)->exec() == QMessageBox::Ok;
+}
+
+bool QtMessageService::yesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    return makeBox(MessageKind::YesNo, parent, title, text)->exec() == QMessageBox::Yes;
 }
 
 void QtMessageService::error(QWidget *parent, const QString &title, const QString &text)

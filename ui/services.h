@@ -19,6 +19,7 @@ namespace tolvaris {
 enum class MessageKind {
     Information,  // a notice: information icon, OK
     Question,     // a confirmation: question icon, OK and Cancel; OK goes ahead
+    YesNo,        // a question answered 是 or 否: question icon; Esc answers 否
     Error,        // a failure the user must know about (database, conversion)
 };
 QMessageBox::Icon messageIcon(MessageKind kind);
@@ -32,6 +33,8 @@ public:
     virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
     // true when the user pressed OK.
     virtual bool question(QWidget *parent, const QString &title, const QString &text) = 0;
+    // true when the user answered 是.
+    virtual bool yesNo(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
 };
 
@@ -74,6 +77,7 @@ class QtMessageService : public MessageService {
 public:
     void information(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
+    bool yesNo(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
     // The box a call shows (built but not shown), for the look to be checked.
     static std::unique_ptr<QMessageBox> makeBox(MessageKind kind, QWidget *parent, const QString &title,

@@ -1,4 +1,6 @@
 #include "fakeservices.h"
+#include "firstrun.h"
+#include "frmadmin.h"
 #include "frmlogin.h"
 
 #include <QComboBox>
@@ -201,4 +203,29 @@ TEST(Login, ShowsItsControls)
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     EXPECT_TRUE(f.fake.log.empty());
     EXPECT_TRUE(f.login->isVisible());
+}
+
+TEST(Login, PasswordFieldsShowAStarForEveryCharacter)
+{
+    LoginFixture f({{"admin", "pw", "1"}});
+    FakeMessages messages;
+    FirstUserDialog first(messages);
+    TFrmAdmin admin(f.ctx, nullptr);
+    struct Case {
+        QWidget *window;
+        const char *field;
+    };
+    const Case cases[] = {
+        {f.login.get(), "edPassword"}, {&first, "edPassword"}, {&first, "edPassword2"},
+        {&admin, "edtPassword"},       {&admin, "edtConfirm"},
+    };
+    for (const Case &c : cases) {
+        auto *e = c.window->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+        ASSERT_NE(e, nullptr) << c.field;
+        e->setEnabled(true);
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("Ab1 %"));
+        EXPECT_EQ(e->text(), QStringLiteral("Ab1 %")) << c.field;
+        EXPECT_EQ(e->displayText(), QStringLiteral("*****")) << c.window->objectName().toStdString() << " " << c.field;
+    }
 }

@@ -1,19 +1,23 @@
 #include "fakeservices.h"
 #include "frmmain.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
@@ -374,6 +378,57 @@ TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
             a->trigger();
             EXPECT_EQ(f.state.EditMode, QStringLiteral("N")) << a->text().toStdString();
         }
+}
+
+TEST(MainWindow, NewPolicyKeysOnlyWhileTheFocusIsNotInAChildWindow)
+{
+    MainFixture f("张三", "1", {}, {});
+    f.show();
+    QAction *motor = f.cmd("actNewMotor");
+    QAction *nonMotor = f.cmd("actNewNonMotor");
+    for (QAction *a : {motor, nonMotor}) a->setEnabled(true);
+    QSignalSpy motorSpy(motor, &QAction::triggered), nonMotorSpy(nonMotor, &QAction::triggered);
+
+    // A list window with a search field and a grid, neither of which takes F1/F2.
+    ListA *list = f.win->openChild<ListA>([] {
+        auto *w = new ListA;
+        auto *lay = new QVBoxLayout(w);
+        auto *search = new QLineEdit(w);
+        search->setObjectName(QStringLiteral("search"));
+        auto *grid = new QTableView(w);
+        grid->setObjectName(QStringLiteral("grid"));
+        lay->addWidget(search);
+        lay->addWidget(grid);
+        return w;
+    });
+    ASSERT_NE(list, nullptr);
+    f.win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.win.get()));
+
+    struct Case {
+        const char *focus;  // objectName of the focused widget
+        Qt::Key key;
+        int motor, nonMotor;  // triggers expected
+    };
+    const Case cases[] = {
+        {"search", Qt::Key_F1, 0, 0}, {"search", Qt::Key_F2, 0, 0}, {"grid", Qt::Key_F1, 0, 0},
+        {"grid", Qt::Key_F2, 0, 0},   {"TFrmMain", Qt::Key_F1, 0, 1}, {"TFrmMain", Qt::Key_F2, 1, 0},
+    };
+    for (const Case &c : cases) {
+        QWidget *w = f.win->objectName() == QLatin1String(c.focus)
+            ? static_cast<QWidget *>(f.win.get())
+            : list->findChild<QWidget *>(QString::fromLatin1(c.focus));
+        ASSERT_NE(w, nullptr) << c.focus;
+        w->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w) << c.focus;
+        motorSpy.clear();
+        nonMotorSpy.clear();
+        // The key goes where a real one would: to the focused widget, and on
+        // to its parents when that widget leaves it.
+        QTest::keyClick(w, c.key);
+        EXPECT_EQ(motorSpy.count(), c.motor) << c.focus << " " << c.key;
+        EXPECT_EQ(nonMotorSpy.count(), c.nonMotor) << c.focus << " " << c.key;
+    }
 }
 
 TEST(MainWindow, ChildWindowsOpenOnceAndComeToTheFront)

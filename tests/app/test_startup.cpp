@@ -148,6 +148,11 @@ TEST(FirstRun, CreatesTheDatabaseWithAnAdvancedFirstUser)
     EXPECT_EQ(q.text(1), QStringLiteral("Pw'1"));
     EXPECT_EQ(q.text(2), QStringLiteral("1"));
     EXPECT_FALSE(q.step());
+    // The customer categories come with the file, so the editor can offer them.
+    EXPECT_EQ(session.connection()
+                  .scalar(QStringLiteral("select group_concat(name, '|') from (select name from khlb order by id)"))
+                  .toString(),
+              QStringLiteral("重要客户|普通客户|潜在客户|大客户|流失客户"));
 }
 
 TEST(FirstRun, DecliningEndsWithoutAFile)

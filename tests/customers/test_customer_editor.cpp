@@ -1,4 +1,5 @@
 #include "session_fixture.h"
+#include "../ui/discard_cases.h"
 #include "formbuilder.h"
 #include "frmaddkh.h"
 
@@ -12,14 +13,17 @@ using namespace tolvaris::testing;
 
 namespace {
 
-// Lists filled by two users: the editor offers every user's entries.
+// Lists filled by two users: the editor offers every user's entries, each
+// title once however many users keep it.
 class EditorFixture : public SessionFixture {
 public:
     EditorFixture()
     {
+        exec("delete from khlb");
         exec("insert into khlb (name) values ('VIP'), ('普通')");
-        exec("insert into ywly (title, 用户) values ('电话', 'alice'), ('网络', 'bob'), ('上门', 'alice')");
-        exec("insert into hylb (title, 用户) values ('制造业', 'bob'), ('IT', 'alice')");
+        exec("insert into ywly (title, 用户) values ('电话', 'alice'), ('网络', 'bob'), ('电话', 'bob'), ('上门', 'alice'),"
+             " ('网络', 'alice')");
+        exec("insert into hylb (title, 用户) values ('制造业', 'bob'), ('IT', 'alice'), ('制造业', 'alice')");
     }
 
     std::unique_ptr<TFrmAddkh> open(const char *mode)
@@ -211,4 +215,36 @@ TEST(CustomerEditor, OpenNewCustomerRunsTheEditorForANewRow)
     ASSERT_EQ(f.modalCount(), 1);
     EXPECT_EQ(f.fake.modal.calls[0].text, QStringLiteral("TFrmAddkh"));
     EXPECT_TRUE(saveEnabled);
+}
+
+TEST(CustomerEditor, EscAndTheCloseBoxAskBeforeTypedInputIsLost)
+{
+    EditorFixture f;
+    f.exec("insert into khgx (khjc, khly, 用户) values ('张三', '电话', 'alice')");
+    DiscardHarness h;
+    h.messages = &f.fake.messages;
+    h.openNew = [&f]() -> std::unique_ptr<QDialog> {
+        auto e = f.open("N");
+        e->show();
+        return e;
+    };
+    h.openModify = [&f]() -> std::unique_ptr<QDialog> {
+        Dataset &q = f.session.dm().ADOQuery1;
+        q.reopen(Statement(QStringLiteral("select * from khgx where 用户=?"), {u8("alice")}));
+        q.edit();
+        auto e = f.open("M");
+        e->fillFrom(q);
+        e->show();
+        e->btnModifyClick();
+        return e;
+    };
+    h.textField = [&f](QDialog &) { return f.edit("khjc"); };
+    h.dropDown = [&f](QDialog &) -> QComboBox * { return f.combo("xb"); };
+    h.dateField = [&f](QDialog &) { return f.date("sr"); };
+    h.saveAndNew = [&f](QDialog &) {
+        f.combo("khly")->setText(u8("电话"));
+        f.editor->btnSaveNewClick();
+    };
+    h.storedRows = [&f] { return f.rows("count(*)").toInt(); };
+    runDiscardCases(h);
 }

@@ -25,6 +25,7 @@ class ListFixture : public SessionFixture {
 public:
     ListFixture()
     {
+        exec("delete from khlb");
         exec("insert into khlb (name) values ('VIP'), ('普通')");
         exec("insert into ywly (title, 用户) values ('电话', 'alice'), ('网络', 'bob'), ('上门', 'alice')");
         exec("insert into hylb (title, 用户) values ('制造业', 'bob'), ('IT', 'alice')");

@@ -113,6 +113,43 @@ TEST_F(DbFile, OpenRefusesFilesThatAreNotOursAndLeavesThemAlone)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
+{
+    const QString standard = s("重要客户|普通客户|潜在客户|大客户|流失客户");
+    auto names = [&] {
+        auto c = openDatabase(path);
+        QStringList out;
+        for (Query q(*c, QStringLiteral("select name from khlb order by id")); q.step();) out << q.text(0);
+        return out.join(u'|');
+    };
+    struct Case {
+        const char *name;
+        int version;       // the file's schema version before it is opened
+        const char *rows;  // khlb rows it holds then ("" for none)
+        QString expected;
+    };
+    const Case cases[] = {
+        {"new file", kSchemaVersion, nullptr, standard},
+        {"older file without categories", 1, "", standard},
+        {"older file with its own categories", 1, "('VIP'), ('普通')", s("VIP|普通")},
+        // The step ran once; a file whose categories were removed since keeps none.
+        {"current file without categories", kSchemaVersion, "", QString()},
+    };
+    for (const Case &c : cases) {
+        for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + s(suffix));
+        {
+            auto db = create();
+            if (c.rows) {
+                db->exec(QStringLiteral("delete from khlb"));
+                if (*c.rows) db->exec(QStringLiteral("insert into khlb (name) values ") + s(c.rows));
+            }
+            db->setUserVersion(c.version);
+        }
+        EXPECT_EQ(names(), c.expected) << c.name;
+        EXPECT_EQ(openDatabase(path)->userVersion(), kSchemaVersion) << c.name;
+    }
+}
+
 namespace {
 
 // A step that adds a column, and steps that must never run.

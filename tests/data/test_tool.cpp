@@ -76,6 +76,10 @@ TEST(Tool, InitCheckAndArguments)
         auto c = Connection::open(db, Connection::Mode::ReadOnly);
         EXPECT_EQ(c->scalar(QStringLiteral("select name || '/' || pass || '/' || quanxian from admin")).toString(),
                   QStringLiteral("admin/admin/1"));
+        // The customer categories come with the file, once.
+        EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(name, '|') from (select name from khlb order by id)"))
+                      .toString(),
+                  QStringLiteral("重要客户|普通客户|潜在客户|大客户|流失客户"));
     }
 
     // An existing file is refused, with one line, and left as it was.
@@ -173,6 +177,11 @@ TEST(Tool, DemoIsDeterministicAndConsistent)
     EXPECT_EQ(users, QStringList({QStringLiteral("admin/admin/1"), QStringLiteral("张三/1234/0"),
                                   QStringLiteral("李四/1234/0")}));
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khgx")).toInt(), 150);
+    // The file's own customer categories, each once, are the ones customers carry.
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khlb")).toInt(), 5);
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khgx where khlb <> '' and khlb not in (select name from khlb)"))
+                  .toInt(),
+              0);
     for (const char *ref : {"ywly", "hylb", "dkyh", "bdlb", "rizhileibie", "rizhi"})
         EXPECT_EQ(c->scalar(QStringLiteral("select count(distinct 用户) from %1").arg(QString::fromLatin1(ref))).toInt(), 3)
             << ref;

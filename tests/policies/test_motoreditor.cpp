@@ -1,3 +1,4 @@
+#include "../ui/discard_cases.h"
 #include "accountstab.h"
 #include "fakeservices.h"
 #include "formbuilder.h"
@@ -30,7 +31,7 @@ protected:
     {
         createDatabase(session.path(), {s("张三"), s("x"), true});
         session.open();
-        db().exec(s("insert into ywly (title, 用户) values ('直销', '张三'), ('代理', '李四')"));
+        db().exec(s("insert into ywly (title, 用户) values ('直销', '张三'), ('代理', '李四'), ('直销', '李四')"));
         state.CurrentUser = s("张三");
         state.IsOrdinaryUser = false;
         ctx = Context{fake.services(), &session, &state};
@@ -619,7 +620,8 @@ TEST_F(MotorFixture, ModesSetInputsButtonsAndDropDowns)
         EXPECT_TRUE(e->accounts()->row(0).way->isListOnly());
         EXPECT_TRUE(f<ComboField>(*e, "不计免赔")->isEnabled());
         EXPECT_TRUE(hasFocus(*e, f<ComboField>(*e, "业务来源")));
-        EXPECT_EQ(f<ComboField>(*e, "业务来源")->count(), 2);  // an advanced user's list: every source
+        // An advanced user's list: every user's sources, each title once.
+        EXPECT_EQ(f<ComboField>(*e, "业务来源")->count(), 2);
         EXPECT_EQ(f<DateEdit>(*e, "保险起期")->date(), fake.clock.today());
         EXPECT_EQ(e->accounts()->issueDate()->date(), fake.clock.today());
     }
@@ -792,4 +794,31 @@ TEST_F(MotorFixture, CallersOpenNewAndModifyThroughTheModalRunner)
     openMotorPolicyModify(ctx, nullptr);
     EXPECT_EQ(state.EditMode, s("M"));
     EXPECT_EQ(fake.modal.calls.size(), 2u);
+}
+
+TEST_F(MotorFixture, EscAndTheCloseBoxAskBeforeTypedInputIsLost)
+{
+    storePolicy(number(1), s("甲"));
+    TFrmCheXianBaodan *editor = nullptr;
+    auto keep = [&editor](std::unique_ptr<TFrmCheXianBaodan> e) -> std::unique_ptr<QDialog> {
+        editor = e.get();
+        return e;
+    };
+    tolvaris::testing::DiscardHarness h;
+    h.messages = &fake.messages;
+    h.openNew = [&] { return keep(openNew()); };
+    h.openModify = [&] {
+        auto e = openOn(0);
+        e->BitBtnModifyClick();
+        return keep(std::move(e));
+    };
+    h.textField = [](QDialog &d) { return f<QLineEdit>(static_cast<TFrmCheXianBaodan &>(d), "被保险人"); };
+    h.dropDown = [](QDialog &d) -> QComboBox * { return f<ComboField>(static_cast<TFrmCheXianBaodan &>(d), "车辆种类"); };
+    h.dateField = [](QDialog &d) { return f<DateEdit>(static_cast<TFrmCheXianBaodan &>(d), "初登年月"); };
+    h.saveAndNew = [&](QDialog &) {
+        fillValid(*editor, number(2));
+        editor->BitBtnSaveNewClick();
+    };
+    h.storedRows = [&] { return count(kMotorTable); };
+    tolvaris::testing::runDiscardCases(h);
 }

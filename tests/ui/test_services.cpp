@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,9 +59,13 @@ TEST(FakeServices, RecordMessagesWithTheirLookAndScriptedAnswers)
     // The queue is used up: the configured default answers, and the call is still recorded.
     EXPECT_FALSE(s.messages->question(nullptr, QStringLiteral("删除提示"), QStringLiteral("再次确认？")));
     s.messages->error(nullptr, QStringLiteral("提示"), QStringLiteral("利润：“x”不是整数，无法保存。"));
+    // Yes/no questions take their answers from the same queue.
+    fake.messages.answers = {true};
+    EXPECT_TRUE(s.messages->yesNo(&owner, QStringLiteral("提示"), QStringLiteral("是否放弃本次输入的内容？")));
+    EXPECT_FALSE(s.messages->yesNo(&owner, QStringLiteral("提示"), QStringLiteral("是否放弃本次输入的内容？")));
 
     const auto calls = fake.messages.messages();
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls[0].kind, ServiceCall::Kind::Information);
     EXPECT_EQ(calls[0].title, QStringLiteral("提示"));
     EXPECT_EQ(calls[0].text, QStringLiteral("友情提示：\r您输入的投保单信息已成功添加！"));
@@ -76,7 +81,13 @@ TEST(FakeServices, RecordMessagesWithTheirLookAndScriptedAnswers)
     EXPECT_EQ(calls[3].text, QStringLiteral("再次确认？"));
     EXPECT_EQ(calls[3].answer, QStringLiteral("Cancel"));
     EXPECT_EQ(calls[4].icon, QMessageBox::Critical);
-    EXPECT_EQ(fake.log.size(), 5u);
+    EXPECT_EQ(calls[5].kind, ServiceCall::Kind::YesNo);
+    EXPECT_EQ(calls[5].icon, QMessageBox::Question);
+    EXPECT_EQ(calls[5].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(calls[5].answer, QStringLiteral("Yes"));
+    EXPECT_EQ(calls[6].answer, QStringLiteral("No"));
+    EXPECT_EQ(fake.messages.texts().last(), QStringLiteral("提示|是否放弃本次输入的内容？"));
+    EXPECT_EQ(fake.log.size(), 7u);
 }
 
 TEST(FakeServices, FilesModalAndClockFollowTheirScripts)
@@ -134,6 +145,15 @@ TEST(QtMessageService, BoxesReadChineseAndBreakLinesAtCarriageReturn)
     EXPECT_EQ(q->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(q->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
 
+    auto yesNo = QtMessageService::makeBox(MessageKind::YesNo, nullptr, QStringLiteral("提示"),
+                                           QStringLiteral("是否放弃本次输入的内容？"));
+    EXPECT_EQ(yesNo->icon(), QMessageBox::Question);
+    EXPECT_EQ(yesNo->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(yesNo->button(QMessageBox::Yes)->text(), QStringLiteral("是"));
+    EXPECT_EQ(yesNo->button(QMessageBox::No)->text(), QStringLiteral("否"));
+    EXPECT_EQ(yesNo->defaultButton(), yesNo->button(QMessageBox::Yes));
+    EXPECT_EQ(yesNo->escapeButton(), yesNo->button(QMessageBox::No));
+
     auto info = QtMessageService::makeBox(MessageKind::Information, nullptr, QStringLiteral("提示"), QStringLiteral("a\r\nb"));
     EXPECT_EQ(info->icon(), QMessageBox::Information);
     EXPECT_EQ(info->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -150,6 +170,18 @@ TEST(QtMessageService, QuestionIsTrueOnlyForOk)
             box->button(pressOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         });
         EXPECT_EQ(m.question(nullptr, QStringLiteral("删除提示"), QStringLiteral("确认？")), pressOk);
+    }
+    // 是 is true; 否 and Esc are false.
+    for (const int answer : {int(QMessageBox::Yes), int(QMessageBox::No), -1}) {
+        whenModalOpens([answer](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            if (answer < 0) QTest::keyClick(box, Qt::Key_Escape);
+            else box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        EXPECT_EQ(m.yesNo(nullptr, QStringLiteral("提示"), QStringLiteral("是否放弃本次输入的内容？")),
+                  answer == int(QMessageBox::Yes))
+            << answer;
     }
 }
 
