@@ -4,6 +4,7 @@
 // narrows the list with six search fields, and adds, changes, deletes and
 // exports customers.
 #include "context.h"
+#include "reloadable.h"
 
 #include <QWidget>
 #include <array>
@@ -38,7 +39,7 @@ Statement userCustomersStatement(const QString &user);
 
 inline const QString kAllEntries = QStringLiteral("(全部)");
 
-class TFrmMyKh : public QWidget {
+class TFrmMyKh : public QWidget, public ReloadsRows {
     Q_OBJECT
 public:
     explicit TFrmMyKh(const Context &ctx, QWidget *parent = nullptr);
@@ -66,6 +67,8 @@ public:
 
     // The first show: loads the user's customers and fills the selectors.
     void FormShow();
+    // After a restore: the last search's rows and the selectors again.
+    void reloadRows() override;
 
     void NewClick();
     void ModifyClick();
