@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -231,7 +230,7 @@ TEST(QtFileService, SaveAppendsTheExtensionAndAsksBeforeOverwriting)
 // POSIX locks that stop any other program from deleting the WAL.
 TEST(QtFileService, BrowsingTheDatabaseFolderKeepsItsLocks)
 {
-    using testing::othersSeeOurLock;
+    using tolvaris::testing::othersSeeOurLock;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString db = dir.filePath(QStringLiteral("data.dat"));
@@ -241,6 +240,8 @@ TEST(QtFileService, BrowsingTheDatabaseFolderKeepsItsLocks)
     ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
     const QStringList guarded = {db, db + QStringLiteral("-shm")};
     for (const QString &f : guarded) ASSERT_TRUE(othersSeeOurLock(f)) << f.toStdString();
+    const QString marker = dir.filePath(QStringLiteral("older.bck"));
+    QFile(marker).open(QIODevice::WriteOnly);
 
     QtFileService files;
     const QString bck = QStringLiteral("数据库文件 (*.bck)"), all = QStringLiteral("所有文件 (*)");
@@ -269,9 +270,11 @@ TEST(QtFileService, BrowsingTheDatabaseFolderKeepsItsLocks)
                 if (w) w->close();
                 return;
             }
-            QSignalSpy spy(model, &QFileSystemModel::directoryLoaded);
+            // A dialog may open in the folder the last one left, already
+            // listed: wait for a file that every filter shows.
             fd->setDirectory(dir.path());
-            loaded = !spy.isEmpty() || spy.wait(5000);
+            loaded = QTest::qWaitFor([&] { return model->index(marker).isValid(); }, 5000);
+            QTest::qWait(100);
             // Icons and type names of every row, as the view asks for them.
             const QModelIndex root = model->index(dir.path());
             for (int r = 0; r < model->rowCount(root); ++r) {
@@ -280,7 +283,6 @@ TEST(QtFileService, BrowsingTheDatabaseFolderKeepsItsLocks)
                 model->type(i);
                 listed << model->fileName(i);
             }
-            QTest::qWait(100);
             fd->reject();
         });
         EXPECT_EQ(c.run(), QString());
