@@ -84,8 +84,8 @@ const QString kRestoreFailed = QStringLiteral("提示|提示：数据恢复失�
 void expectLiveFileGuarded(const QString &db)
 {
     EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
-    EXPECT_TRUE(testing::othersSeeOurLock(db));
-    EXPECT_TRUE(testing::othersSeeOurLock(db + QStringLiteral("-shm")));
+    EXPECT_TRUE(tolvaris::testing::othersSeeOurLock(db));
+    EXPECT_TRUE(tolvaris::testing::othersSeeOurLock(db + QStringLiteral("-shm")));
 }
 
 // Another program looking at the file: tolvaris-db check, a separate process.
