@@ -100,13 +100,16 @@ void reopenQuietly(Session &s)
     }
 }
 
-bool restoreFrom(Session &session, const QString &chosen)
+bool restoreFrom(Session &session, const QString &picked)
 {
     // A side file of the live database is no backup, and even looking into
-    // it would open and close it, dropping the locks that guard the WAL. (The
-    // live file itself is safe to read through the engine, which shares one
-    // descriptor per file within the process.)
-    if (isDatabaseSideFile(chosen, session.path())) return false;
+    // it would open and close it, dropping the locks that guard the WAL.
+    if (isDatabaseSideFile(picked, session.path())) return false;
+    // The live file itself is safe to read through the engine, which shares
+    // one descriptor per file within the process, but only under its own
+    // name: under a link's name the engine would look for the WAL beside the
+    // link.
+    const QString chosen = isSameFile(picked, session.path()) ? session.path() : picked;
     if (!checkDatabase(chosen).ok) return false;
 
     const QString live = QFileInfo(session.path()).absoluteFilePath();

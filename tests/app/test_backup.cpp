@@ -334,6 +334,28 @@ TEST(Restore, PutsTheBackupInPlaceAndReconnects)
     expectLiveFileGuarded(f.session.path());
 }
 
+TEST(Restore, FromTheLiveFileUnderAnotherNameKeepsWhatItsWalHolds)
+{
+    for (const char *name : {"hard.bck", "link.bck"}) {
+        SCOPED_TRACE(name);
+        BackupFixture f;
+        const QString live = f.session.path(), other = f.path(QString::fromLatin1(name));
+        if (QByteArray(name) == "hard.bck")
+            ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(other).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(live, other));
+        f.addCustomers({QStringLiteral("丁公司")});  // only in the WAL so far
+        f.fake.files.openPaths = {other};
+
+        restoreDatabase(f.ctx, nullptr);
+
+        EXPECT_EQ(f.messageTexts(), QStringList{kRestoreOk});
+        EXPECT_EQ(f.customers(), kThree + QStringList{QStringLiteral("丁公司")});
+        f.addCustomers({QStringLiteral("戊公司")});
+        expectLiveFileGuarded(f.session.path());
+    }
+}
+
 TEST(Restore, OrdinaryUserCannotStartIt)
 {
     BackupFixture f;
