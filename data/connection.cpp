@@ -12,11 +12,11 @@ QString errorText(sqlite3 *db)
 }
 
 // A lock another connection kept past the busy timeout gets its own message:
-// the user can try again later, nothing is broken.
+// the user can try again later, nothing is broken. (SQLITE_LOCKED is a
+// conflict within this connection, a fault of ours, and keeps the engine's.)
 [[noreturn]] void throwFailure(int rc, const QString &message)
 {
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
+    if ((rc & 0xff) == SQLITE_BUSY) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
     throw DbError(message);
 }
 } // namespace

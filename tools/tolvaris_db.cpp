@@ -31,7 +31,7 @@ int usage(const QString &problem = {})
                "  tolvaris-db init FILE [--user NAME --password P [--ordinary]]\n"
                "  tolvaris-db demo FILE --customers N --policies N [--seed S] [--today yyyy-MM-dd]\n"
                "  tolvaris-db check FILE\n"
-               "A FILE that the running Tolvaris has open is refused (exit code 3) unless --force is given.\n",
+               "  --force: open a FILE even while the running Tolvaris has it open (refused otherwise, exit code 3)\n",
                stderr);
     return kExitUsage;
 }

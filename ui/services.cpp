@@ -69,6 +69,7 @@ QString bareExtension(const QString &ext)
     while (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
     return e;
 }
+
 // Icons and type names from the file name alone. The usual provider reads
 // the start of every listed file to guess its type; opening and closing the
 // live database file (or its -wal/-shm) that way drops the POSIX locks with
