@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "database.h"
+#include "livefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@ namespace {
 const QString kTitle = QStringLiteral("提示");
 const QString kFilter = QStringLiteral("数据库文件 (*.bck)");
 const QString kBackupExtension = QStringLiteral("bck");
-const QStringList kSideFiles = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
 std::filesystem::path fsPath(const QString &p) { return std::filesystem::path(p.toStdU16String()); }
 
@@ -31,14 +31,14 @@ bool replaceFile(const QString &from, const QString &to)
 void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
-    for (const QString &s : kSideFiles) QFile::remove(path + s);
+    for (const QString &s : databaseSideSuffixes()) QFile::remove(path + s);
 }
 
 // Moves a database file and whatever WAL/shared-memory files it still has.
 bool moveDatabaseFiles(const QString &from, const QString &to)
 {
     if (!replaceFile(from, to)) return false;
-    for (const QString &s : kSideFiles)
+    for (const QString &s : databaseSideSuffixes())
         if (QFile::exists(from + s)) replaceFile(from + s, to + s);
     return true;
 }
@@ -55,32 +55,19 @@ QString makeTempFile(const QString &base)
     return name;
 }
 
-bool samePath(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
-    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
-    return ca == cb;
-}
-
-bool isDatabaseFileOf(const QString &target, const QString &db)
-{
-    if (samePath(target, db)) return true;
-    for (const QString &s : kSideFiles)
-        if (samePath(target, db + s)) return true;
-    return false;
-}
-
 // The snapshot goes to a temporary file first, so a failure part-way never
 // leaves a half-written backup under the chosen name nor spoils an older one.
 bool writeBackup(Connection &db, const QString &target)
 {
-    // Replacing the open database file itself would detach the connection
-    // from the file the program uses.
-    if (isDatabaseFileOf(target, db.path())) return false;
-    const QFileInfo fi(target);
-    if (fi.isDir() || !fi.absoluteDir().exists()) return false;
-    const QString tmp = makeTempFile(fi.absoluteFilePath());
+    // Replacing the open database file (or a side file of it) would detach
+    // the connection from the file the program uses. The check goes by file
+    // identity and opens nothing, so the live file keeps its locks.
+    if (isDatabaseFile(target, db.path())) return false;
+    // Written where the system resolves the chosen path, not where a textual
+    // clean-up of "link/.." would point.
+    const QString path = resolvedPath(target);
+    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    const QString tmp = makeTempFile(path);
     if (tmp.isEmpty()) return false;
     try {
         db.backupTo(tmp);
@@ -88,7 +75,7 @@ bool writeBackup(Connection &db, const QString &target)
         removeDatabaseFiles(tmp);
         return false;
     }
-    if (!replaceFile(tmp, fi.absoluteFilePath())) {
+    if (!replaceFile(tmp, path)) {
         removeDatabaseFiles(tmp);
         return false;
     }
@@ -113,8 +100,16 @@ void reopenQuietly(Session &s)
     }
 }
 
-bool restoreFrom(Session &session, const QString &chosen)
+bool restoreFrom(Session &session, const QString &picked)
 {
+    // A side file of the live database is no backup, and even looking into
+    // it would open and close it, dropping the locks that guard the WAL.
+    if (isDatabaseSideFile(picked, session.path())) return false;
+    // The live file itself is safe to read through the engine, which shares
+    // one descriptor per file within the process, but only under its own
+    // name: under a link's name the engine would look for the WAL beside the
+    // link.
+    const QString chosen = isSameFile(picked, session.path()) ? session.path() : picked;
     if (!checkDatabase(chosen).ok) return false;
 
     const QString live = QFileInfo(session.path()).absoluteFilePath();
@@ -149,7 +144,7 @@ bool restoreFrom(Session &session, const QString &chosen)
         return false;
     }
     // A stray WAL of the old file must never be applied to the new one.
-    for (const QString &s : kSideFiles) QFile::remove(live + s);
+    for (const QString &s : databaseSideSuffixes()) QFile::remove(live + s);
     if (!replaceFile(staged, live)) {
         removeDatabaseFiles(staged);
         moveDatabaseFiles(kept, live);
@@ -186,16 +181,19 @@ void backupDatabase(const Context &ctx, QWidget *parent)
     ctx.messages().information(parent, kTitle, ok ? QStringLiteral("提示：数据备份成功") : QStringLiteral("提示：数据备份失败"));
 }
 
-void restoreDatabase(const Context &ctx, QWidget *parent)
+bool restoreDatabase(const Context &ctx, QWidget *parent, const std::function<void()> &afterReplace)
 {
     // The main window disables the command for ordinary users; refuse here too.
-    if (!ctx.state || ctx.state->IsOrdinaryUser) return;
+    if (!ctx.state || ctx.state->IsOrdinaryUser) return false;
     const QString chosen = ctx.files().openFile(parent, QStringLiteral("数据恢复"), kFilter);
-    if (chosen.trimmed().isEmpty()) return;
+    if (chosen.trimmed().isEmpty()) return false;
     const bool ok = restoreFrom(*ctx.session, chosen);
+    // The windows show the restored rows by the time the user reads the notice.
+    if (ok && afterReplace) afterReplace();
     ctx.messages().information(parent, kTitle,
                                ok ? QStringLiteral("提示：数据恢复成功,建议您重起程序")
                                   : QStringLiteral("提示：数据恢复失败"));
+    return ok;
 }
 
 } // namespace tolvaris

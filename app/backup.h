@@ -2,6 +2,8 @@
 // The main window's "数据备份" and "数据恢复" commands.
 #include "context.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace tolvaris {
@@ -16,7 +18,8 @@ void backupDatabase(const Context &ctx, QWidget *parent);
 // of this program, and puts it in place of the session's file: the session
 // closes (every dataset with it) and opens on the restored file. The old
 // file is kept beside it until the restored one has opened, and comes back
-// when it does not open.
-void restoreDatabase(const Context &ctx, QWidget *parent);
+// when it does not open. True when the file was replaced; `afterReplace`
+// runs then, before the success notice.
+bool restoreDatabase(const Context &ctx, QWidget *parent, const std::function<void()> &afterReplace = {});
 
 } // namespace tolvaris

@@ -8,6 +8,7 @@
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "refdata.h"
+#include "reloadable.h"
 #include "version.h"
 
 #include <QApplication>
@@ -481,7 +482,7 @@ void TFrmMain::connectCommands()
         ctx_.modal().run(dlg);
     });
     on("actBackup", [this] { backupDatabase(ctx_, this); });
-    on("actRestore", [this] { restoreDatabase(ctx_, this); });
+    on("actRestore", [this] { restoreDatabase(ctx_, this, [this] { reloadAfterReplace(); }); });
     on("actExit", [this] { endProgram(); });
     on("actTrayExit", [this] { endProgram(); });
     on("actAbout", [this] {
@@ -570,6 +571,13 @@ bool TFrmMain::ShowChildIfOpen(const QMetaObject &cls)
     mdi_->setActiveSubWindow(sub);
     sub->raise();
     return true;
+}
+
+void TFrmMain::reloadAfterReplace()
+{
+    loadCounters();
+    for (QMdiSubWindow *s : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto *list = dynamic_cast<ReloadsRows *>(s->widget())) list->reloadRows();
 }
 
 void TFrmMain::addChildWindow(QWidget *w)

@@ -67,6 +67,10 @@ public:
     QSystemTrayIcon *trayIcon() const { return tray_; }
     bool firstShowDone() const { return firstShown_; }
 
+    // After the database file was replaced (a restore): the counters and
+    // every open list window load their rows from the new file.
+    void reloadAfterReplace();
+
 signals:
     // Today's reminders are due: the reminder window opens on this.
     void reminderDue();

@@ -1,19 +1,8 @@
 #include "singleinstance.h"
 
 #include "services.h"
-#include "version.h"
-
-#include <QDir>
-#include <QStandardPaths>
 
 namespace tolvaris {
-
-QString instanceLockPath()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir)) dir = QDir::tempPath();
-    return QDir(dir).filePath(kInstanceLockName);
-}
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &lockPath) : path_(lockPath), lock_(lockPath)
 {

@@ -2,6 +2,8 @@
 // The single-instance guard: one running copy per user. A lock file in the
 // user's runtime folder stands for the running copy; the file of a copy that
 // crashed (its process no longer exists) is taken over, not obeyed.
+#include "instancelock.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -10,10 +12,6 @@ class QWidget;
 namespace tolvaris {
 
 class MessageService;
-
-// kInstanceLockName in the runtime folder, or in the temp folder when the
-// system has no runtime folder.
-QString instanceLockPath();
 
 class SingleInstanceGuard {
 public:

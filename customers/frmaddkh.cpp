@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace tolvaris {
@@ -210,14 +211,32 @@ bool TFrmAddkh::sourceGiven()
     return false;
 }
 
+namespace {
+// A refused or failed write (a value the column refuses, a file another
+// program keeps locked) takes the row's changes out of the dataset again:
+// the editor stays open with the user's input, and saving once more writes
+// the row once, not a left-over copy first.
+void postOrCancel(Dataset &q, const std::function<void()> &fill)
+{
+    try {
+        fill();
+        q.post();
+    } catch (...) {
+        q.cancel();
+        throw;
+    }
+}
+} // namespace
+
 void TFrmAddkh::insertRow()
 {
     Dataset &q = ctx_.dm().ADOQuery1;
     q.open();
     q.append();
-    writeColumns(q);
-    q.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
-    q.post();
+    postOrCancel(q, [&] {
+        writeColumns(q);
+        q.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+    });
 }
 
 void TFrmAddkh::btnSaveClick()
@@ -235,8 +254,7 @@ void TFrmAddkh::btnSaveClick()
         Dataset &q = ctx_.dm().ADOQuery1;
         q.open();
         q.edit();
-        writeColumns(q);
-        q.post();
+        postOrCancel(q, [&] { writeColumns(q); });
         accept();
     }
 }

@@ -216,6 +216,13 @@ void TFrmMyKh::FormShow()
     fillSelectors();
 }
 
+void TFrmMyKh::reloadRows()
+{
+    if (!shown_) return;  // the first show loads them
+    customers().open();
+    fillSelectors();
+}
+
 void TFrmMyKh::fillSelectors()
 {
     Connection &db = ctx_.db();

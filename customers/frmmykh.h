@@ -3,8 +3,10 @@
 // lists the current user's customers through the shared dataset ADOQuery1,
 // narrows the list with six search fields, and adds, changes, deletes and
 // exports customers.
+#include "context.h"
 #include "criteria.h"
 #include "listwindow.h"
+#include "reloadable.h"
 
 #include <array>
 
@@ -42,7 +44,7 @@ Statement userCustomersStatement(const QString &user);
 
 inline const QString kAllEntries = QStringLiteral("(全部)");
 
-class TFrmMyKh : public ListWindow {
+class TFrmMyKh : public ListWindow, public ReloadsRows {
     Q_OBJECT
 public:
     explicit TFrmMyKh(const Context &ctx, QWidget *parent = nullptr);
@@ -70,6 +72,8 @@ public:
 
     // The first show: loads the user's customers and fills the selectors.
     void FormShow();
+    // After a restore: the last search's rows and the selectors again.
+    void reloadRows() override;
 
     void NewClick();
     void ModifyClick();

@@ -10,6 +10,15 @@ QString errorText(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
+
+// A lock another connection kept past the busy timeout gets its own message:
+// the user can try again later, nothing is broken. (SQLITE_LOCKED is a
+// conflict within this connection, a fault of ours, and keeps the engine's.)
+[[noreturn]] void throwFailure(int rc, const QString &message)
+{
+    if ((rc & 0xff) == SQLITE_BUSY) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
+    throw DbError(message);
+}
 } // namespace
 
 // ---------------------------------------------------------------- Query
@@ -24,8 +33,8 @@ Query::Query(Connection &c, const QString &sql) : conn_(&c)
         return;
     }
     key_ = u;
-    if (sqlite3_prepare_v2(c.handle(), u.constData(), int(u.size()), &stmt_, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.handle()), sql));
+    if (const int rc = sqlite3_prepare_v2(c.handle(), u.constData(), int(u.size()), &stmt_, nullptr); rc != SQLITE_OK)
+        throwFailure(rc, QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.handle()), sql));
 }
 
 Query::Query(Query &&o) noexcept : conn_(o.conn_), stmt_(o.stmt_), key_(std::move(o.key_)) { o.stmt_ = nullptr; }
@@ -95,7 +104,7 @@ bool Query::step()
     if (rc == SQLITE_DONE) return false;
     const QString msg = errorText(conn_->handle());
     sqlite3_reset(stmt_);
-    throw DbError(QStringLiteral("数据库操作失败：%1").arg(msg));
+    throwFailure(rc, QStringLiteral("数据库操作失败：%1").arg(msg));
 }
 
 void Query::exec()
@@ -189,10 +198,10 @@ Connection::~Connection()
 void Connection::exec(const QString &sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(msg));
+        throwFailure(rc, QStringLiteral("数据库操作失败：%1").arg(msg));
     }
 }
 

@@ -12,13 +12,23 @@ struct sqlite3_stmt;
 
 namespace tolvaris {
 
+// What the user reads when another program holds the file past the busy
+// timeout.
+inline const QString kDatabaseBusyText = QStringLiteral("数据库正被其他程序使用，请稍后再试。");
+
 // A failed statement or open. what() is UTF-8; message() for the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // Busy: the file stayed locked by another connection; nothing was written.
+    enum class Kind { Failed, Busy };
+    explicit DbError(const QString &message, Kind kind = Kind::Failed)
+        : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
     const QString &message() const { return message_; }
+    Kind kind() const { return kind_; }
+    bool isBusy() const { return kind_ == Kind::Busy; }
 private:
     QString message_;
+    Kind kind_;
 };
 
 class Connection;

@@ -39,3 +39,30 @@ tolvaris_locale() {
   fi
   if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then echo zh_CN.UTF-8; else echo C.UTF-8; fi
 }
+
+# Writes the desktop entry of the program installed in PREFIX (the folder
+# with tolvaris and tolvaris.png) into the user's applications folder, so it
+# starts from the desktop's menu like any other program.
+tolvaris_desktop_entry() {
+  local prefix=$1
+  local apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
+  mkdir -p "$apps"
+  cat >"$apps/tolvaris.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Version=1.0
+Name=Tolvaris
+Name[zh_CN]=保险代理业务秘书
+Comment=Business secretary for insurance agents
+Comment[zh_CN]=保险代理业务秘书：客户、保单、结算与统计
+Exec="$prefix/tolvaris"
+Icon=$prefix/tolvaris.png
+Terminal=false
+Categories=Office;Finance;
+EOF
+  # Menus that keep a cache pick the entry up at once.
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$apps" >/dev/null 2>&1 || true
+  fi
+  echo "Desktop entry: $apps/tolvaris.desktop"
+}

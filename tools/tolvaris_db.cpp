@@ -2,6 +2,8 @@
 // size, or checks a file.
 #include "database.h"
 #include "demo.h"
+#include "instancelock.h"
+#include "livefile.h"
 #include "values.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInUse = 3;
 
 void out(const QString &line) { std::fputs((line + u'\n').toUtf8().constData(), stdout); }
 void err(const QString &line) { std::fputs((line.simplified() + u'\n').toUtf8().constData(), stderr); }
@@ -27,7 +30,8 @@ int usage(const QString &problem = {})
     std::fputs("usage:\n"
                "  tolvaris-db init FILE [--user NAME --password P [--ordinary]]\n"
                "  tolvaris-db demo FILE --customers N --policies N [--seed S] [--today yyyy-MM-dd]\n"
-               "  tolvaris-db check FILE\n",
+               "  tolvaris-db check FILE\n"
+               "  --force: open a FILE even while the running Tolvaris has it open (refused otherwise, exit code 3)\n",
                stderr);
     return kExitUsage;
 }
@@ -147,17 +151,32 @@ int runCheck(const QString &path, const QStringList &args)
     return 0;
 }
 
+// Another process opening and closing the file while the program runs is
+// safe only while the program's locks hold; should they ever be lost, the
+// close here would delete the WAL the program still writes into.
+bool heldByRunningProgram(const QString &path)
+{
+    if (!fileIdentity(path)) return false;  // nothing there to spoil
+    const qint64 pid = runningInstancePid();
+    if (pid == 0 || !processHoldsDatabase(pid, path)) return false;
+    err(u"数据库文件%1正由运行中的Tolvaris（进程%2）使用。请先退出程序；确需打开请加 --force。"_s.arg(path).arg(pid));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool force = args.removeAll(u"--force"_s) > 0;
     if (args.size() < 2) return usage();
     const QString command = args[0], path = args[1];
     const QStringList rest = args.mid(2);
+    if (!QStringList{u"init"_s, u"demo"_s, u"check"_s}.contains(command))
+        return usage(u"unknown command: %1"_s.arg(command));
+    if (!force && heldByRunningProgram(path)) return kExitInUse;
     if (command == u"init"_s) return runInit(path, rest);
     if (command == u"demo"_s) return runDemo(path, rest);
-    if (command == u"check"_s) return runCheck(path, rest);
-    return usage(u"unknown command: %1"_s.arg(command));
+    return runCheck(path, rest);
 }

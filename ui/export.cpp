@@ -1,6 +1,7 @@
 #include "export.h"
 
 #include "datagrid.h"
+#include "livefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,10 +152,19 @@ struct Workbook {
 QString exportToXlsx(const DatasetModel &model, const QList<int> &columns, const QString &path,
                      const ExportProgress &progress)
 {
-    const QFileInfo target(path);
+    // The folder as the system resolves it ("link/.." is not folded as
+    // text), so the workbook lands where the user chose.
+    const QString resolved = resolvedPath(path);
+    const QFileInfo target(resolved.isEmpty() ? path : resolved);
     const QString dir = target.absolutePath();
-    if (!QFileInfo(dir).isDir()) return failed(QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(dir)));
+    if (resolved.isEmpty() || !QFileInfo(dir).isDir())
+        return failed(QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(dir)));
     if (target.isDir()) return failed(QStringLiteral("“%1”是一个文件夹。").arg(QDir::toNativeSeparators(path)));
+    // Renaming the workbook over the open database would replace the
+    // program's data with it.
+    const Dataset *source = model.dataset();
+    if (source && source->connection() && isDatabaseFile(path, source->connection()->path()))
+        return failed(QStringLiteral("“%1”是本系统正在使用的数据库文件。").arg(QDir::toNativeSeparators(path)));
 
     // Reserve a temporary name beside the target: same file system, so the
     // final rename cannot fail for lack of space and replaces atomically.

@@ -1,9 +1,11 @@
 #include "services.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 namespace tolvaris {
 
@@ -88,6 +90,57 @@ QString bareExtension(const QString &ext)
     while (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
     return e;
 }
+
+// Icons and type names from the file name alone. The usual provider reads
+// the start of every listed file to guess its type; opening and closing the
+// live database file (or its -wal/-shm) that way drops the POSIX locks with
+// which SQLite guards the WAL, and another program could then delete the WAL
+// under our feet.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir()) return QAbstractFileIconProvider::icon(Folder);
+        const QMimeType mime = mimeOf(info);
+        const QIcon fallback = QAbstractFileIconProvider::icon(File);
+        return mime.isDefault() ? fallback : QIcon::fromTheme(mime.iconName(), fallback);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir()) return QAbstractFileIconProvider::type(info);  // a folder's name, read from nothing
+        return mimeOf(info).comment();
+    }
+
+private:
+    QMimeType mimeOf(const QFileInfo &info) const
+    {
+        return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimes_;
+};
+
+// The dialogs' provider: made once and never destroyed, so that no dialog
+// or its background file-info thread outlives it.
+QAbstractFileIconProvider *nameOnlyIconProvider()
+{
+    static auto *provider = new NameOnlyIconProvider;
+    return provider;
+}
+
+// What every file dialog of the program shares.
+std::unique_ptr<QFileDialog> makeDialog(QWidget *parent, const QString &title, const QString &filter)
+{
+    auto d = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+    // Qt's own dialog: the same suffix rule, overwrite question and Chinese
+    // texts on every desktop, and a dialog whose file listing we control.
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setIconProvider(nameOnlyIconProvider());
+    return d;
+}
+
 } // namespace
 
 QString withDefaultExtension(const QString &path, const QString &defaultExtension)
@@ -104,10 +157,7 @@ std::unique_ptr<QFileDialog> QtFileService::makeSaveDialog(QWidget *parent, cons
                                                            const QString &filter, const QString &proposedName,
                                                            const QString &defaultExtension)
 {
-    auto d = std::make_unique<QFileDialog>(parent, title, QString(), filter);
-    // Qt's own dialog: the same suffix rule, overwrite question and Chinese
-    // texts on every desktop.
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    auto d = makeDialog(parent, title, filter);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     d->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -119,8 +169,7 @@ std::unique_ptr<QFileDialog> QtFileService::makeSaveDialog(QWidget *parent, cons
 std::unique_ptr<QFileDialog> QtFileService::makeOpenDialog(QWidget *parent, const QString &title,
                                                            const QString &filter)
 {
-    auto d = std::make_unique<QFileDialog>(parent, title, QString(), filter);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    auto d = makeDialog(parent, title, filter);
     d->setAcceptMode(QFileDialog::AcceptOpen);
     d->setFileMode(QFileDialog::ExistingFile);
     return d;

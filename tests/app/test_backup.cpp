@@ -1,11 +1,15 @@
 #include "backup.h"
 #include "fakeservices.h"
+#include "heldlocks.h"
+#include "livefile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tolvaris;
 
@@ -73,6 +77,24 @@ const QString kBackupOk = QStringLiteral("提示|提示：数据备份成功");
 const QString kBackupFailed = QStringLiteral("提示|提示：数据备份失败");
 const QString kRestoreOk = QStringLiteral("提示|提示：数据恢复成功,建议您重起程序");
 const QString kRestoreFailed = QStringLiteral("提示|提示：数据恢复失败");
+
+// What keeps saved rows safe while the program runs: the WAL is there and
+// the process holds its locks on the database and its shared memory, so
+// another program that opens and closes the file leaves the WAL alone.
+void expectLiveFileGuarded(const QString &db)
+{
+    EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
+    EXPECT_TRUE(tolvaris::testing::othersSeeOurLock(db));
+    EXPECT_TRUE(tolvaris::testing::othersSeeOurLock(db + QStringLiteral("-shm")));
+}
+
+// Another program looking at the file: tolvaris-db check, a separate process.
+int checkInAnotherProcess(const QString &db)
+{
+    QProcess p;
+    p.start(QString::fromUtf8(TOLVARIS_DB_TOOL), {QStringLiteral("check"), db});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -160,6 +182,87 @@ TEST(Backup, FailureSaysSoAndLeavesNoFileBehind)
     }
 }
 
+TEST(Backup, TheLiveFileUnderAnyNameIsRefusedWithoutLosingItsLocks)
+{
+    // Names that lead to the live file, made in the temporary folder. "box"
+    // is a link to Data/sub, so "box/../data.dat" is Data/data.dat to the
+    // system although its text folds to data.dat in the temporary folder.
+    struct Case {
+        const char *what;
+        QString target;  // relative to the temporary folder
+    };
+    const Case cases[] = {
+        {"the same path", QStringLiteral("Data/data.dat")},
+        {"a path through ..", QStringLiteral("Data/sub/../data.dat")},
+        {"a symbolic link to it", QStringLiteral("link.bck")},
+        {"a hard link to it", QStringLiteral("hard.bck")},
+        {"a link's folder and ..", QStringLiteral("box/../data.dat")},
+        {"its WAL", QStringLiteral("Data/data.dat-wal")},
+        {"its shared memory", QStringLiteral("Data/data.dat-shm")},
+        {"its rollback journal, not there yet", QStringLiteral("Data/sub/../data.dat-journal")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupFixture f;
+        const QString live = f.session.path();
+        QDir(f.dataFolder()).mkpath(QStringLiteral("sub"));
+        ASSERT_TRUE(QFile::link(live, f.path(QStringLiteral("link.bck"))));
+        ASSERT_TRUE(QFile::link(f.path(QStringLiteral("Data/sub")), f.path(QStringLiteral("box"))));
+        ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(f.path(QStringLiteral("hard.bck"))).constData()), 0);
+        const auto identity = fileIdentity(live);
+        const QStringList before = BackupFixture::filesIn(f.dataFolder());
+        expectLiveFileGuarded(live);
+        f.fake.files.savePaths = {f.path(c.target)};
+
+        backupDatabase(f.ctx, nullptr);
+
+        EXPECT_EQ(f.messageTexts(), QStringList{kBackupFailed});
+        EXPECT_EQ(fileIdentity(live), identity);
+        EXPECT_EQ(BackupFixture::filesIn(f.dataFolder()), before);
+        expectLiveFileGuarded(live);
+        // Another program opening and closing the file now must leave the
+        // WAL, and the rows in it, where they are.
+        EXPECT_EQ(checkInAnotherProcess(live), 0);
+        expectLiveFileGuarded(live);
+        f.addCustomers({QStringLiteral("丁公司")});
+        EXPECT_EQ(f.customers(), kThree + QStringList{QStringLiteral("丁公司")});
+    }
+}
+
+TEST(Backup, WritesWhereTheSystemResolvesTheChosenPath)
+{
+    // "box" links to the folder "far/inner": "box/../x.bck" is far/x.bck,
+    // although the text folds to x.bck beside "box".
+    BackupFixture f;
+    QDir(f.dir.path()).mkpath(QStringLiteral("far/inner"));
+    ASSERT_TRUE(QFile::link(f.path(QStringLiteral("far/inner")), f.path(QStringLiteral("box"))));
+    f.fake.files.savePaths = {f.path(QStringLiteral("box/../x.bck"))};
+
+    backupDatabase(f.ctx, nullptr);
+
+    EXPECT_EQ(f.messageTexts(), QStringList{kBackupOk});
+    EXPECT_EQ(BackupFixture::customersIn(f.path(QStringLiteral("far/x.bck"))), kThree);
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("x.bck"))));
+}
+
+TEST(Restore, RefusesTheLiveFilesSideFilesWithoutLosingItsLocks)
+{
+    for (const char *side : {"-wal", "-shm"}) {
+        SCOPED_TRACE(side);
+        BackupFixture f;
+        const QString live = f.session.path();
+        f.fake.files.openPaths = {live + QString::fromLatin1(side)};
+
+        restoreDatabase(f.ctx, nullptr);
+
+        EXPECT_EQ(f.messageTexts(), QStringList{kRestoreFailed});
+        expectLiveFileGuarded(live);
+        EXPECT_EQ(checkInAnotherProcess(live), 0);
+        expectLiveFileGuarded(live);
+        EXPECT_EQ(f.customers(), kThree);
+    }
+}
+
 TEST(Restore, RefusesFilesThatAreNotOurDatabase)
 {
     struct Case {
@@ -221,11 +324,36 @@ TEST(Restore, PutsTheBackupInPlaceAndReconnects)
     EXPECT_FALSE(QFile::exists(f.session.path() + QStringLiteral(".before-restore")));
     EXPECT_EQ(BackupFixture::customersIn(backup), kThree);
 
-    // Restoring the live file onto itself changes nothing.
+    // Restoring the live file onto itself changes nothing, and the file
+    // the program goes on with is guarded as before.
     f.fake.files.openPaths = {f.session.path()};
     restoreDatabase(f.ctx, nullptr);
     EXPECT_EQ(f.messageTexts().last(), kRestoreOk);
     EXPECT_EQ(f.customers(), kThree);
+    f.addCustomers({QStringLiteral("戊公司")});
+    expectLiveFileGuarded(f.session.path());
+}
+
+TEST(Restore, FromTheLiveFileUnderAnotherNameKeepsWhatItsWalHolds)
+{
+    for (const char *name : {"hard.bck", "link.bck"}) {
+        SCOPED_TRACE(name);
+        BackupFixture f;
+        const QString live = f.session.path(), other = f.path(QString::fromLatin1(name));
+        if (QByteArray(name) == "hard.bck")
+            ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(other).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(live, other));
+        f.addCustomers({QStringLiteral("丁公司")});  // only in the WAL so far
+        f.fake.files.openPaths = {other};
+
+        restoreDatabase(f.ctx, nullptr);
+
+        EXPECT_EQ(f.messageTexts(), QStringList{kRestoreOk});
+        EXPECT_EQ(f.customers(), kThree + QStringList{QStringLiteral("丁公司")});
+        f.addCustomers({QStringLiteral("戊公司")});
+        expectLiveFileGuarded(f.session.path());
+    }
 }
 
 TEST(Restore, OrdinaryUserCannotStartIt)

@@ -1,5 +1,7 @@
+#include "datagrid.h"
 #include "fakeservices.h"
 #include "frmmain.h"
+#include "frmmykh.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -294,6 +296,46 @@ TEST(MainWindow, RightsDecideRestoreAndCommandsOpenTheirWindows)
         EXPECT_EQ(calls.join(QLatin1Char(',')),
                   QStringLiteral("TFrmAdmin,TFrmAbout,save") + (c.restore ? QStringLiteral(",open") : QString()));
     }
+}
+
+TEST(MainWindow, RestoreReloadsTheCountersAndTheOpenCustomerList)
+{
+    MainFixture f("张三", "1", {}, {{"张三", 0, 0, 0}});
+    Connection &db = f.session.connection();
+    // The backup holds two customers and two motor policies; by the time of
+    // the restore one customer is left and one policy.
+    db.exec(QStringLiteral("insert into khgx (khjc, 用户) values ('甲公司', '张三'), ('乙公司', '张三')"));
+    db.exec(QStringLiteral("insert into 车险投保单 (用户) values ('张三')"));
+    const QString backup = f.dir.filePath(QStringLiteral("b.bck"));
+    db.backupTo(backup);
+    db.exec(QStringLiteral("delete from khgx where khjc='甲公司'"));
+    db.exec(QStringLiteral("delete from 车险投保单 where id=(select max(id) from 车险投保单)"));
+    f.show();
+    f.cmd("actCustomerList")->trigger();
+    auto *list = f.win->findChild<TFrmMyKh *>();
+    ASSERT_NE(list, nullptr);
+    // The grid's "客户简称" column, as the user reads it.
+    auto rows = [list] {
+        const QAbstractItemModel *m = list->dxDBGrid1->model();
+        int col = 0;
+        while (col < m->columnCount() && m->headerData(col, Qt::Horizontal).toString() != QStringLiteral("客户简称")) ++col;
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, col).data().toString();
+        return out.join(QLatin1Char('|'));
+    };
+    ASSERT_EQ(rows(), QStringLiteral("乙公司"));
+    ASSERT_EQ(f.label("lblChexianTotal"), QStringLiteral("车险保单共有：1份"));
+
+    // The list shows the restored rows by the time the notice is read.
+    QString shownWithNotice;
+    f.fake.messages.onCall = [&](const ServiceCall &) { shownWithNotice = rows(); };
+    f.fake.files.openPaths = {backup};
+    f.cmd("actRestore")->trigger();
+
+    EXPECT_EQ(f.fake.messages.texts(), QStringList{QStringLiteral("提示|提示：数据恢复成功,建议您重起程序")});
+    EXPECT_EQ(shownWithNotice, QStringLiteral("甲公司|乙公司"));
+    EXPECT_EQ(rows(), QStringLiteral("甲公司|乙公司"));
+    EXPECT_EQ(f.label("lblChexianTotal"), QStringLiteral("车险保单共有：2份"));
 }
 
 TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)

@@ -234,6 +234,58 @@ TEST_F(Conn, TransactionWritesAllOrNothing)
     EXPECT_EQ(count(), 2);
 }
 
+TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.dat"));
+    createDatabase(path, {QStringLiteral("admin"), QStringLiteral("pw"), true}).reset();
+    auto mine = Connection::open(path);
+    auto other = Connection::open(path);
+    sqlite3_busy_timeout(mine->handle(), 20);
+    mine->exec(QStringLiteral("insert into khlb (id, name) values (1, 'before')"));
+
+    struct Case {
+        const char *what;
+        bool locked;  // the other connection holds the write lock meanwhile
+        std::function<void()> run;
+        DbError::Kind kind;
+    };
+    const Case cases[] = {
+        {"bound insert", true,
+         [&] { mine->exec(QStringLiteral("insert into khlb (name) values (?)"), {QStringLiteral("x")}); },
+         DbError::Kind::Busy},
+        {"plain statement", true, [&] { mine->exec(QStringLiteral("delete from khlb")); }, DbError::Kind::Busy},
+        {"write transaction", true,
+         [&] {
+             Transaction tx(*mine);
+             mine->exec(QStringLiteral("update khlb set name='y'"));
+             tx.commit();
+         },
+         DbError::Kind::Busy},
+        {"broken statement", true, [&] { mine->exec(QStringLiteral("delete from no_such_table")); },
+         DbError::Kind::Failed},
+        {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (1)")); },
+         DbError::Kind::Failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.locked) other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            EXPECT_EQ(e.message() == kDatabaseBusyText, c.kind == DbError::Kind::Busy) << e.message().toStdString();
+        }
+        // Reading goes on beside a writer.
+        EXPECT_EQ(mine->scalar(QStringLiteral("select group_concat(name) from khlb")).toString(), QStringLiteral("before"));
+        if (c.locked) other->exec(QStringLiteral("ROLLBACK"));
+    }
+    mine->exec(QStringLiteral("insert into khlb (name) values ('after')"));
+    EXPECT_EQ(mine->scalar(QStringLiteral("select group_concat(name, '|') from khlb")).toString(),
+              QStringLiteral("before|after"));
+}
+
 TEST_F(Conn, NestedTransactions)
 {
     {

@@ -1,14 +1,18 @@
 // The tolvaris-db command-line tool, run as a separate process.
 #include "connection.h"
+#include "instancelock.h"
 #include "policymath.h"
 #include "schema.h"
 #include "values.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,9 +25,10 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList &args)
+ToolRun tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QString::fromUtf8(TOLVARIS_DB_TOOL), args);
     ToolRun r;
     if (!p.waitForFinished(120000)) return r;
@@ -125,6 +130,60 @@ TEST(Tool, InitCheckAndArguments)
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage"))) << args.join(u' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+TEST(Tool, RefusesAFileTheRunningProgramHoldsUnlessForced)
+{
+    QTemporaryDir dir, runtime;
+    const QString db = dir.filePath(QStringLiteral("data.dat")), other = dir.filePath(QStringLiteral("other.dat"));
+    for (const QString &f : {db, other}) ASSERT_EQ(tool({QStringLiteral("init"), f}).code, 0);
+    ASSERT_TRUE(QFile::link(db, dir.filePath(QStringLiteral("link.dat"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    // This test stands for the running program: it holds the instance lock
+    // in the tool's runtime folder and has data.dat open, saved rows in its WAL.
+    QLockFile lock(QDir(runtime.path()).filePath(kInstanceLockName));
+    ASSERT_TRUE(lock.tryLock(0));
+    auto conn = Connection::open(db);
+    conn->exec(QStringLiteral("insert into khlb (name) values ('saved')"));
+    ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
+
+    struct Case {
+        const char *what;
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {"check", {QStringLiteral("check"), db}, 3},
+        {"check through a link", {QStringLiteral("check"), dir.filePath(QStringLiteral("link.dat"))}, 3},
+        {"init over it", {QStringLiteral("init"), db}, 3},
+        {"forced check", {QStringLiteral("check"), db, QStringLiteral("--force")}, 0},
+        {"forced, the switch first", {QStringLiteral("--force"), QStringLiteral("check"), db}, 0},
+        {"a file the program does not hold", {QStringLiteral("check"), other}, 0},
+        {"an unknown command stays a usage error", {QStringLiteral("frob"), db}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = tool(c.args, env);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.code == 3) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--force"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << r.err.toStdString();
+        }
+        // Whatever the tool did, the program's WAL and rows are still there.
+        EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from khlb where name='saved'")).toInt(), 1);
+
+    // No running program: a lock file left by one that has ended does not count.
+    lock.unlock();
+    EXPECT_EQ(tool({QStringLiteral("check"), db}, env).code, 0);
+    QFile stale(QDir(runtime.path()).filePath(kInstanceLockName));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("999999999\ntolvaris\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_EQ(tool({QStringLiteral("check"), db}, env).code, 0);
 }
 
 TEST(Tool, CheckRejectsDamagedAndForeignFiles)

@@ -18,6 +18,12 @@ gone() {
     return 1
 }
 db() { sqlite3 "$WORK/Data/data.dat" "$1"; }
+# How many POSIX locks the program (PID) holds on FILE, from /proc/locks.
+locks_on() {
+    local ino
+    ino=$(stat -L -c %i "$1" 2>/dev/null) || { echo 0; return; }
+    awk -v pid="$PID" -v ino="$ino" '$5 == pid { n = split($6, a, ":"); if (a[n] == ino) c++ } END { print c + 0 }' /proc/locks
+}
 shot() { import -window root "$OUT/$1" || fail "screenshot failed"; }
 
 # Starts the program (PID, output in program.log) and waits for the login
@@ -65,6 +71,6 @@ e2e_main() {
     prepare
     cp "$exe" "$WORK/tolvaris"
     # Its own runtime folder: the lock of a copy the developer runs does not count.
-    export WORK OUT XDG_RUNTIME_DIR="$WORK/run" QT_QPA_PLATFORM=xcb
+    export WORK OUT DBTOOL="$dbtool" XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=xcb
     timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" bash "$script" --inside
 }

@@ -1,6 +1,8 @@
+#include "database.h"
 #include "datagrid.h"
 #include "export.h"
 #include "grid_fixture.h"
+#include "livefile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -151,6 +153,30 @@ TEST(GridExport, FailuresAreReportedAndLeaveNoFile)
 
     const QString e3 = exportToXlsx(m, {0, 1}, dir.path());
     EXPECT_TRUE(e3.startsWith(QStringLiteral("导出失败："))) << e3.toStdString();
+}
+
+TEST(GridExport, NeverReplacesTheDatabaseTheRowsComeFrom)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("data.dat"));
+    auto conn = createDatabase(db, {QStringLiteral("admin"), QStringLiteral("pw"), true});
+    conn->exec(QStringLiteral("insert into khgx (khjc) values ('甲公司')"));
+    Dataset ds(QStringLiteral("ADOQuery1"), Statement("select * from khgx"));
+    ds.setConnection(conn.get());
+    ds.open();
+    DatasetModel m(&ds, {GridColumn{.field = QStringLiteral("khjc"), .caption = QStringLiteral("客户简称")}});
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    const auto identity = fileIdentity(db);
+    const QStringList before = filesIn(dir.path());
+
+    for (const QString &target : {db, db + QStringLiteral("-wal"), dir.filePath(QStringLiteral("sub/../data.dat"))}) {
+        const QString e = exportToXlsx(m, {0}, target);
+        EXPECT_TRUE(e.startsWith(QStringLiteral("导出失败："))) << e.toStdString();
+        EXPECT_TRUE(e.contains(QStringLiteral("数据库文件"))) << e.toStdString();
+    }
+    EXPECT_EQ(fileIdentity(db), identity);
+    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select khjc from khgx")).toString(), QStringLiteral("甲公司"));
 }
 
 // A disk that fills up while the workbook is written: simulated with a

@@ -1,4 +1,6 @@
+#include "connection.h"
 #include "fakeservices.h"
+#include "heldlocks.h"
 #include "services.h"
 
 #include <QAbstractButton>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -251,4 +254,73 @@ TEST(QtFileService, SaveAppendsTheExtensionAndAsksBeforeOverwriting)
     });
     EXPECT_EQ(files.saveFile(nullptr, QStringLiteral("导出"), filter, {}, QStringLiteral("xlsx")), QString());
     EXPECT_TRUE(asked);
+}
+
+// The program's Data folder as it is while the program runs: a WAL database
+// with saved rows still in its WAL, held open. Browsing the folder in either
+// dialog lists the files without opening them, so the process keeps the
+// POSIX locks that stop any other program from deleting the WAL.
+TEST(QtFileService, BrowsingTheDatabaseFolderKeepsItsLocks)
+{
+    using tolvaris::testing::othersSeeOurLock;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("data.dat"));
+    auto conn = Connection::open(db, Connection::Mode::Create);
+    conn->exec(QStringLiteral("create table t (x text)"));
+    conn->exec(QStringLiteral("insert into t values ('saved')"));
+    ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
+    const QStringList guarded = {db, db + QStringLiteral("-shm")};
+    for (const QString &f : guarded) ASSERT_TRUE(othersSeeOurLock(f)) << f.toStdString();
+    const QString marker = dir.filePath(QStringLiteral("older.bck"));
+    QFile(marker).open(QIODevice::WriteOnly);
+
+    QtFileService files;
+    const QString bck = QStringLiteral("数据库文件 (*.bck)"), all = QStringLiteral("所有文件 (*)");
+    struct Case {
+        const char *what;
+        bool listsDatabase;  // the filter shows data.dat itself
+        std::function<QString()> run;
+    };
+    const Case cases[] = {
+        {"backup's save dialog", false,
+         [&] { return files.saveFile(nullptr, QStringLiteral("数据备份"), bck, QStringLiteral("x"), QStringLiteral("bck")); }},
+        {"restore's open dialog", false, [&] { return files.openFile(nullptr, QStringLiteral("数据恢复"), bck); }},
+        {"open dialog listing every file", true, [&] { return files.openFile(nullptr, QStringLiteral("打开"), all); }},
+        {"save dialog listing every file", true,
+         [&] { return files.saveFile(nullptr, QStringLiteral("导出"), all, {}, QStringLiteral("xlsx")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool loaded = false;
+        QStringList listed;
+        whenModalOpens([&](QWidget *w) {
+            auto *fd = qobject_cast<QFileDialog *>(w);
+            auto *model = fd ? fd->findChild<QFileSystemModel *>() : nullptr;
+            if (!model) {
+                ADD_FAILURE() << "no file dialog with a file-system model";
+                if (w) w->close();
+                return;
+            }
+            // A dialog may open in the folder the last one left, already
+            // listed: wait for a file that every filter shows.
+            fd->setDirectory(dir.path());
+            loaded = QTest::qWaitFor([&] { return model->index(marker).isValid(); }, 5000);
+            QTest::qWait(100);
+            // Icons and type names of every row, as the view asks for them.
+            const QModelIndex root = model->index(dir.path());
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const QModelIndex i = model->index(r, 0, root);
+                model->fileIcon(i);
+                model->type(i);
+                listed << model->fileName(i);
+            }
+            fd->reject();
+        });
+        EXPECT_EQ(c.run(), QString());
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(listed.contains(QStringLiteral("data.dat")), c.listsDatabase) << listed.join(u' ').toStdString();
+        for (const QString &f : guarded) EXPECT_TRUE(othersSeeOurLock(f)) << f.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
 }
