@@ -242,7 +242,8 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
     auto mine = Connection::open(path);
     auto other = Connection::open(path);
     sqlite3_busy_timeout(mine->handle(), 20);
-    mine->exec(QStringLiteral("insert into khlb (id, name) values (1, 'before')"));
+    mine->exec(QStringLiteral("delete from khlb"));
+    mine->exec(QStringLiteral("insert into khlb (id, name) values (100, 'before')"));
 
     struct Case {
         const char *what;
@@ -264,7 +265,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
          DbError::Kind::Busy},
         {"broken statement", true, [&] { mine->exec(QStringLiteral("delete from no_such_table")); },
          DbError::Kind::Failed},
-        {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (1)")); },
+        {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
          DbError::Kind::Failed},
     };
     for (const Case &c : cases) {
