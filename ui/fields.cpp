@@ -74,7 +74,8 @@ namespace {
 
 class WholeCharacters : public QObject {
 public:
-    explicit WholeCharacters(QLineEdit *edit) : QObject(edit), edit_(edit) {}
+    explicit WholeCharacters(QLineEdit *edit) : QObject(edit), edit_(edit) { setObjectName(kName); }
+    static inline const QString kName = QStringLiteral("wholeCharacters");
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -148,7 +149,7 @@ private:
 
 void keepWholeCharacters(QLineEdit *edit)
 {
-    if (edit && !edit->findChild<WholeCharacters *>(QString(), Qt::FindDirectChildrenOnly))
+    if (edit && !edit->findChild<QObject *>(WholeCharacters::kName, Qt::FindDirectChildrenOnly))
         edit->installEventFilter(new WholeCharacters(edit));
 }
 
