@@ -179,8 +179,11 @@ QString amountInputRefusal(const QString &field, const QString &text)
     return QStringLiteral("%1：“%2”超出允许的金额范围（%3），未被接受。").arg(field, text, Money::boundText());
 }
 
-AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent), validator_(new AmountValidator(this))
+AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent)
 {
+    // Made here, not among the initialisers: adding a child sends this
+    // field an event, which must find every member ready.
+    validator_ = new AmountValidator(this);
     setValidator(validator_);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Room for the display text of a seven-digit amount.

@@ -113,7 +113,7 @@ private:
     void revert(const QString &refused, int cursor);
 
     Money value_;
-    AmountValidator *validator_;
+    AmountValidator *validator_ = nullptr;
     QString acceptedText_;      // the text the value was last taken from or shown as
     int eventDepth_ = 0;        // inside event(): a refusal is undone when it returns
     std::optional<QString> refused_;
