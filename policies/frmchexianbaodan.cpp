@@ -628,6 +628,12 @@ bool TFrmCheXianBaodan::numberUnique()
 
 bool TFrmCheXianBaodan::numbersStorable()
 {
+    // A date field holding a text that is no date is refused like a number.
+    if (const FormBuilder::Refusal r = form_->refusal()) {
+        const FieldDecl *d = form_->decl(r.field->objectName());
+        refuse(kSaveTitle, r.message, d ? tabs()->indexOf(form_->page(d->tab)) : tabs()->currentIndex(), r.field);
+        return false;
+    }
     const TableDef *table = findTable(kMotorTable);
     for (const FieldDecl &d : form_->fields()) {
         const ColumnDef *col = table->column(d.column);
