@@ -531,7 +531,7 @@ TEST(AccountsTab, ProfitMustBeAWholeNumber)
 
 // ------------------------------------------------------------ bounds
 
-// The case: 保险费 99999999999999 with the net ratio and the fee
+// 保险费 99999999999999 with the net ratio and the fee
 // ratio on the net premium at 1000 %. No amount wraps around: the premium
 // beyond the bound is not taken, the result beyond it is not computed, each
 // with a word naming the field, and a save stores nothing until it is put right.
