@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "livefile.h"
+#include "values.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,7 @@ bool restoreFrom(Session &session, const QString &picked)
 
 void backupDatabase(const Context &ctx, QWidget *parent)
 {
-    const QString proposed = ctx.clock().today().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString proposed = dateText(ctx.clock().today());
     const QString target = ctx.files().saveFile(parent, QStringLiteral("数据备份"), kFilter, proposed, kBackupExtension);
     if (target.trimmed().isEmpty()) return;
     bool ok = false;

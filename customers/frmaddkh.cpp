@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <functional>
@@ -22,7 +21,6 @@ const QString kTitle = QStringLiteral("提示");
 const QString kSourceColumn = QStringLiteral("khly");
 const QString kShortNameColumn = QStringLiteral("khjc");
 const QString kRemarkColumn = QStringLiteral("bz");
-const QString kFoundedColumn = QStringLiteral("clsj");
 const QString kPage = QStringLiteral("客户基本信息");
 
 // The fields in the order their columns are written.
@@ -123,9 +121,10 @@ TFrmAddkh::TFrmAddkh(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     connect(btnModify, &QPushButton::clicked, this, &TFrmAddkh::btnModifyClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Creation.
-    const QDate today = ctx_.clock().today();
-    for (const char *c : {"sr", "clsj"}) form_->field<DateEdit>(QString::fromLatin1(c))->setDate(today);
+    // Creation. The birthday and the founding date start empty: a default
+    // of today would make every new customer's birthday today.
+    connect(form_, &FormBuilder::fieldRefused, this,
+            [this](QWidget *, const QString &message) { ctx_.messages().information(this, kTitle, message); });
     fillSelectors();
     const QString mode = ctx_.state->EditMode;
     if (mode == QLatin1String("M")) {
@@ -181,13 +180,6 @@ void TFrmAddkh::jieyong()
     focusField(field(kShortNameColumn));
 }
 
-void TFrmAddkh::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && ctx_.state->EditMode == QLatin1String("N"))
-        form_->field<DateEdit>(kFoundedColumn)->setDate(ctx_.clock().today());
-}
-
 void TFrmAddkh::writeColumns(Dataset &ds) const
 {
     for (const FieldDecl &d : form_->fields()) {
@@ -196,7 +188,7 @@ void TFrmAddkh::writeColumns(Dataset &ds) const
         if (d.kind == FieldKind::Date) {
             const auto loaded = loadedDates_.constFind(d.column);
             if (loaded != loadedDates_.constEnd()
-                && dateFromStorage(*loaded) == form_->field<DateEdit>(d.column)->date())
+                && dateFromStorage(*loaded) == form_->field<DateEdit>(d.column)->typedDate())
                 text = *loaded;
         }
         ds.setText(d.column, text, FormBuilder::fieldName(d));
@@ -228,6 +220,16 @@ void postOrCancel(Dataset &q, const std::function<void()> &fill)
 }
 } // namespace
 
+bool TFrmAddkh::datesGiven()
+{
+    // A date field with a text that is no date is never saved as an empty date.
+    const FormBuilder::Refusal r = form_->refusal();
+    if (!r) return true;
+    ctx_.messages().information(this, kTitle, r.message);
+    focusField(r.field);
+    return false;
+}
+
 void TFrmAddkh::insertRow()
 {
     Dataset &q = ctx_.dm().ADOQuery1;
@@ -241,7 +243,7 @@ void TFrmAddkh::insertRow()
 
 void TFrmAddkh::btnSaveClick()
 {
-    if (!sourceGiven()) return;
+    if (!sourceGiven() || !datesGiven()) return;
     const QString mode = ctx_.state->EditMode;
     if (mode == QLatin1String("N")) {
         insertRow();
@@ -261,7 +263,7 @@ void TFrmAddkh::btnSaveClick()
 
 void TFrmAddkh::btnSaveNewClick()
 {
-    if (!sourceGiven()) return;
+    if (!sourceGiven() || !datesGiven()) return;
     if (ctx_.state->EditMode == QLatin1String("N")) insertRow();
     // Ready for the next customer; the sex choice stays.
     form_->clear();

@@ -45,11 +45,9 @@ public:
     void btnSaveNewClick();
     void btnModifyClick();
 
-protected:
-    void showEvent(QShowEvent *e) override;
-
 private:
     bool sourceGiven();
+    bool datesGiven();
     void insertRow();
     void writeColumns(Dataset &ds) const;
     void fillSelectors();

@@ -86,7 +86,7 @@ QString capitalAmount(Money amount)
 
 QString capitalAmountOfText(const QString &text)
 {
-    return capitalAmount(Money::parse(text).value_or(Money()));
+    return capitalAmount(Money::parse(text, Rounding::Cents).value_or(Money()));
 }
 
 } // namespace tolvaris

@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "values.h"
+
 #include <QFile>
 #include <sqlite3.h>
 
@@ -76,6 +78,12 @@ Query &Query::bind(int i, const QVariant &v)
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt_, i, v.toDouble());
             break;
+        case QMetaType::QDate: {
+            // Dates are bound as they are stored; an empty date is the zero date.
+            const QByteArray u = dateToStorage(v.toDate()).toUtf8();
+            rc = sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);

@@ -523,7 +523,7 @@ void Dataset::setValue(const QString &col, const QVariant &stored)
     QVariant v = stored;
     if (k.def && k.def->type == ColType::Text && k.def->length > 0 && !v.isNull()
         && v.toString().size() > k.def->length)
-        v = v.toString().left(k.def->length);
+        v = cutToLength(v.toString(), k.def->length);
     buffer_[c] = v;
     modified_[size_t(c)] = true;
 }

@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include <limits>
+
 namespace tolvaris {
 
 namespace {
@@ -14,14 +16,33 @@ __int128 divRoundHalfAway(__int128 num, __int128 den)
     return neg ? -q : q;
 }
 
-constexpr qint64 pow10(int n)
+constexpr __int128 pow10(int n)
 {
-    qint64 r = 1;
+    __int128 r = 1;
     while (n-- > 0) r *= 10;
     return r;
 }
 
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+std::optional<Money> refuse(AmountProblem why, AmountProblem *problem)
+{
+    if (problem) *problem = why;
+    return std::nullopt;
+}
+
 } // namespace
+
+Money Money::checked(__int128 units)
+{
+    if (units > kMaxUnits || units < -kMaxUnits)
+        throw ValueError(QStringLiteral("金额超出允许的范围（%1）。").arg(boundText()));
+    return fromUnits(qint64(units));
+}
+
+Money Money::fromWhole(qint64 yuan) { return checked(__int128(yuan) * kScale); }
+
+QString Money::boundText() { return QStringLiteral("±") + fromUnits(kMaxUnits).displayText(); }
 
 std::optional<Decimal> Decimal::parse(const QString &text)
 {
@@ -39,7 +60,7 @@ std::optional<Decimal> Decimal::parse(const QString &text)
             point = true;
             continue;
         }
-        if (c < u'0' || c > u'9') return std::nullopt;
+        if (!isDigit(c)) return std::nullopt;
         if (mant == 0 && c == u'0' && !point) continue;  // leading zeros
         if (++digits > 18) return std::nullopt;
         mant = mant * 10 + (c.unicode() - u'0');
@@ -55,82 +76,126 @@ std::optional<Decimal> Decimal::parse(const QString &text)
     return d;
 }
 
-std::optional<Money> Money::parse(const QString &text)
+std::optional<Money> Money::parse(const QString &text, Rounding rounding, AmountProblem *problem)
 {
-    if (text.trimmed().isEmpty()) return Money();
-    auto d = Decimal::parse(text);
-    if (!d) return std::nullopt;
-    __int128 v = d->mantissa;
-    if (d->scale <= 4) v *= pow10(4 - d->scale);
-    else v = divRoundHalfAway(v, pow10(d->scale - 4));
-    if (v > std::numeric_limits<qint64>::max() / 2 || v < -(std::numeric_limits<qint64>::max() / 2))
-        return std::nullopt;
-    return fromUnits(qint64(v));
+    if (problem) *problem = AmountProblem::None;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return Money();
+    qsizetype i = 0;
+    bool neg = false;
+    if (t[0] == u'-' || t[0] == u'+') {
+        neg = t[0] == u'-';
+        ++i;
+    }
+
+    // Whole part: digits, with "," only between complete groups of three.
+    __int128 whole = 0;
+    int wholeDigits = 0, group = 0;
+    bool grouped = false, tooLong = false;
+    for (; i < t.size() && t[i] != u'.'; ++i) {
+        const QChar c = t[i];
+        if (c == u',') {
+            if (wholeDigits == 0 || (grouped ? group != 3 : group > 3)) return refuse(AmountProblem::NotANumber, problem);
+            grouped = true;
+            group = 0;
+            continue;
+        }
+        if (!isDigit(c)) return refuse(AmountProblem::NotANumber, problem);
+        ++wholeDigits;
+        ++group;
+        if (whole > kMaxUnits) tooLong = true;  // keep reading: the text may still be no number
+        else whole = whole * 10 + (c.unicode() - u'0');
+    }
+    if (grouped && group != 3) return refuse(AmountProblem::NotANumber, problem);
+
+    // Decimals: the first four kept, the fifth decides the rounding to
+    // cents, any later non-zero one is a decimal beyond four.
+    int frac = 0, fracDigits = 0;
+    int third = 0;  // the third decimal: rounding to cents goes up from 5
+    bool beyondFour = false;
+    const bool point = i < t.size();
+    if (point) {
+        for (++i; i < t.size(); ++i) {
+            const QChar c = t[i];
+            if (!isDigit(c)) return refuse(AmountProblem::NotANumber, problem);
+            const int d = c.unicode() - u'0';
+            if (fracDigits < 4) frac = frac * 10 + d;
+            else if (d != 0) beyondFour = true;
+            if (fracDigits == 2) third = d;
+            ++fracDigits;
+        }
+    }
+    if (wholeDigits == 0 && fracDigits == 0) return refuse(AmountProblem::NotANumber, problem);
+    if (tooLong) return refuse(AmountProblem::OutOfRange, problem);
+    for (int k = std::min(fracDigits, 4); k < 4; ++k) frac *= 10;
+
+    __int128 units;
+    if (rounding == Rounding::Exact) {
+        if (beyondFour) return refuse(AmountProblem::TooManyDecimals, problem);
+        units = whole * kScale + frac;
+    } else {
+        // Halves away from zero on the magnitude: up exactly when the third
+        // decimal is 5 or more, whatever follows it.
+        __int128 cents = whole * 100 + frac / 100;
+        if (third >= 5) ++cents;
+        units = cents * 100;
+    }
+    if (units > kMaxUnits) return refuse(AmountProblem::OutOfRange, problem);
+    return fromUnits(qint64(neg ? -units : units));
 }
 
 Money Money::roundedToCents() const
 {
-    return fromUnits(qint64(divRoundHalfAway(v_, 100) * 100));
+    const __int128 r = divRoundHalfAway(v_, 100) * 100;
+    if (r > std::numeric_limits<qint64>::max() || r < std::numeric_limits<qint64>::min())
+        throw ValueError(QStringLiteral("金额超出允许的范围（%1）。").arg(boundText()));
+    return fromUnits(qint64(r));
 }
 
-QString Money::fixedText() const
+QString Money::text(int decimals, unsigned style) const
 {
-    const qint64 cents = qint64(divRoundHalfAway(v_, 100));
-    const quint64 a = cents < 0 ? quint64(-cents) : quint64(cents);
-    QString s = QString::number(a / 100) + QLatin1Char('.');
-    const int frac = int(a % 100);
-    s += QLatin1Char(char('0' + frac / 10));
-    s += QLatin1Char(char('0' + frac % 10));
-    return cents < 0 ? QLatin1Char('-') + s : s;
-}
+    decimals = std::clamp(decimals, 0, 4);
+    const __int128 q = divRoundHalfAway(v_, pow10(4 - decimals));
+    if (q == 0 && (style & EmptyZero)) return QString();
+    unsigned __int128 a = q < 0 ? (unsigned __int128)(-q) : (unsigned __int128)q;
 
-QString Money::plainText() const
-{
-    const qint64 cents = qint64(divRoundHalfAway(v_, 100));
-    if (cents == 0) return QString();
-    const quint64 a = cents < 0 ? quint64(-cents) : quint64(cents);
-    QString s = QString::number(a / 100);
-    const int frac = int(a % 100);
-    if (frac != 0) {
-        s += QLatin1Char('.');
-        s += QLatin1Char(char('0' + frac / 10));
-        if (frac % 10) s += QLatin1Char(char('0' + frac % 10));
-    }
-    return cents < 0 ? QLatin1Char('-') + s : s;
-}
-
-QString Money::displayText() const
-{
     // Built backwards in a small buffer: grids format many of these.
-    const qint64 cents = qint64(divRoundHalfAway(v_, 100));
-    quint64 a = cents < 0 ? quint64(-cents) : quint64(cents);
-    char buf[40];
+    char buf[48];
     char *p = buf + sizeof buf;
-    *--p = char('0' + a % 10);
-    a /= 10;
-    *--p = char('0' + a % 10);
-    a /= 10;
-    *--p = '.';
+    int shown = decimals;
+    if (style & TrimZeros) {
+        while (shown > 0 && a % 10 == 0) {
+            a /= 10;
+            --shown;
+        }
+    }
+    for (int k = 0; k < shown; ++k) {
+        *--p = char('0' + int(a % 10));
+        a /= 10;
+    }
+    if (shown > 0) *--p = '.';
     int digits = 0;
     do {
-        if (digits > 0 && digits % 3 == 0) *--p = ',';
-        *--p = char('0' + a % 10);
+        if ((style & Separators) && digits > 0 && digits % 3 == 0) *--p = ',';
+        *--p = char('0' + int(a % 10));
         a /= 10;
         ++digits;
     } while (a > 0);
-    if (cents < 0) *--p = '-';
+    if (q < 0) *--p = '-';
     return QString::fromLatin1(p, int(buf + sizeof buf - p));
 }
 
-std::optional<Money> Money::percentOf(const QString &percent) const
+std::optional<Money> Money::percentOf(const QString &percent, AmountProblem *problem) const
 {
+    if (problem) *problem = AmountProblem::None;
     auto d = Decimal::parse(percent);
-    if (!d) return std::nullopt;
+    if (!d) return refuse(AmountProblem::NotANumber, problem);
     // v × m / 10^scale / 100, rounded to cents: work in cents of the result.
     const __int128 num = __int128(v_) * d->mantissa;
-    const __int128 den = __int128(pow10(d->scale)) * 100 * 100;  // → cents
-    const __int128 cents = divRoundHalfAway(num, den);
-    return fromUnits(qint64(cents * 100));
+    const __int128 den = pow10(d->scale) * 100 * 100;  // → cents
+    const __int128 units = divRoundHalfAway(num, den) * 100;
+    if (units > kMaxUnits || units < -kMaxUnits) return refuse(AmountProblem::OutOfRange, problem);
+    return fromUnits(qint64(units));
 }
 
 } // namespace tolvaris

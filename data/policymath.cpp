@@ -4,13 +4,22 @@
 
 namespace tolvaris {
 
-std::optional<Money> netPremium(Money premium, const QString &netRatio) { return premium.percentOf(netRatio); }
-std::optional<Money> feeOnPremium(Money premium, const QString &feeRatio) { return premium.percentOf(feeRatio); }
-std::optional<Money> retainedShare(Money premium, const QString &retainedRatio)
+std::optional<Money> netPremium(Money premium, const QString &netRatio, AmountProblem *problem)
 {
-    return premium.percentOf(retainedRatio);
+    return premium.percentOf(netRatio, problem);
 }
-std::optional<Money> feeOnNetPremium(Money net, const QString &feeOnNetRatio) { return net.percentOf(feeOnNetRatio); }
+std::optional<Money> feeOnPremium(Money premium, const QString &feeRatio, AmountProblem *problem)
+{
+    return premium.percentOf(feeRatio, problem);
+}
+std::optional<Money> retainedShare(Money premium, const QString &retainedRatio, AmountProblem *problem)
+{
+    return premium.percentOf(retainedRatio, problem);
+}
+std::optional<Money> feeOnNetPremium(Money net, const QString &feeOnNetRatio, AmountProblem *problem)
+{
+    return net.percentOf(feeOnNetRatio, problem);
+}
 
 std::optional<PremiumSplit> splitPremium(Money premium, const QString &r1, const QString &r2, const QString &r3,
                                          const QString &r4)
@@ -18,7 +27,7 @@ std::optional<PremiumSplit> splitPremium(Money premium, const QString &r1, const
     bool ok = true;
     auto apply = [&ok](auto formula, Money base, const QString &ratio) {
         if (ratio.trimmed().isEmpty()) return Money();
-        const auto m = formula(base, ratio);
+        const auto m = formula(base, ratio, nullptr);
         if (!m) ok = false;
         return m.value_or(Money());
     };
@@ -31,7 +40,7 @@ std::optional<PremiumSplit> splitPremium(Money premium, const QString &r1, const
     return s;
 }
 
-bool amountsMatch(Money amount, Money reference) { return amount.roundedToCents() == reference.roundedToCents(); }
+bool amountsMatch(Money amount, Money reference) { return amount.plainText() == reference.plainText(); }
 
 QString auditState(const std::array<bool, kAutoCheckCount> &ticked)
 {

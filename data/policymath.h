@@ -12,11 +12,12 @@
 namespace tolvaris {
 
 // The four split formulas. Ratios are percentages as typed ("12.5"); the
-// result is rounded to cents; nullopt when the ratio is not a number.
-std::optional<Money> netPremium(Money premium, const QString &netRatio);           // P × r1 / 100
-std::optional<Money> feeOnPremium(Money premium, const QString &feeRatio);         // P × r2 / 100
-std::optional<Money> retainedShare(Money premium, const QString &retainedRatio);   // P × r3 / 100
-std::optional<Money> feeOnNetPremium(Money net, const QString &feeOnNetRatio);     // N × r4 / 100
+// result is rounded to cents; nullopt when the ratio is not a number or the
+// result is beyond the bound of an amount, with the reason in *problem.
+std::optional<Money> netPremium(Money premium, const QString &netRatio, AmountProblem *problem = nullptr);
+std::optional<Money> feeOnPremium(Money premium, const QString &feeRatio, AmountProblem *problem = nullptr);
+std::optional<Money> retainedShare(Money premium, const QString &retainedRatio, AmountProblem *problem = nullptr);
+std::optional<Money> feeOnNetPremium(Money net, const QString &feeOnNetRatio, AmountProblem *problem = nullptr);
 
 struct PremiumSplit {
     Money net;
@@ -26,7 +27,7 @@ struct PremiumSplit {
 };
 // All four amounts from a premium and four ratios, the fee on the net premium
 // taken from the computed net premium. An empty ratio gives a zero amount;
-// nullopt when a non-empty ratio is not a number.
+// nullopt when a non-empty ratio is not a number or a result is beyond the bound.
 std::optional<PremiumSplit> splitPremium(Money premium, const QString &r1, const QString &r2, const QString &r3,
                                          const QString &r4);
 

@@ -17,13 +17,15 @@ ColumnDef yesno(const char *n, const char *def = nullptr)
 }
 ColumnDef date(const char *n) { return {QString::fromUtf8(n), ColType::Date, 0, {}}; }
 ColumnDef money(const char *n) { return {QString::fromUtf8(n), ColType::Currency, 0, {}}; }
+// An amount the table keeps as text(50).
+ColumnDef textAmount(const char *n) { return {QString::fromUtf8(n), ColType::Text, 50, {}, true}; }
 
 // A settlement step: amount, way of payment, date, manual check.
 void step(std::vector<ColumnDef> &c, const char *amount, bool withAmount = true, bool amountAsText = false)
 {
     const QString a = QString::fromUtf8(amount);
     if (withAmount)
-        c.push_back(amountAsText ? ColumnDef{a, ColType::Text, 50, {}} : ColumnDef{a, ColType::Currency, 0, {}});
+        c.push_back(amountAsText ? textAmount(amount) : ColumnDef{a, ColType::Currency, 0, {}});
     c.push_back({a + QStringLiteral("方式"), ColType::Text, 50, {}});
     c.push_back({a + QStringLiteral("日期"), ColType::Date, 0, {}});
     c.push_back({a + QStringLiteral("人工审核"), ColType::YesNo, 0, {}});
@@ -94,7 +96,7 @@ TableDef nonMotorTable()
          money("财产损失保险保险金额"), txt("财产损失保险保险金额大写"), money("还贷保证保险赔偿限额"),
          txt("还贷保证保险赔偿限额大写"), txt("保险年费率"), money("保险费"), txt("保险费大写"), txt("特别约定"),
          date("出单日期"), txt("业务来源"), txt("净保费比例"), money("净保费"), txt("按保费计算的费用比例"),
-         money("按保费计算的费用"), txt("自留比例"), txt("自留"), txt("按净保费计算的费用比例"),
+         money("按保费计算的费用"), txt("自留比例"), textAmount("自留"), txt("按净保费计算的费用比例"),
          money("按净保费计算的费用"), integer("利润")};
     for (const char *s : {"实收保费", "公司结费", "公司退费", "按保费计算的公司退费", "净保费计算的公司退费",
                           "费用支付", "按保费计算的费用支付", "净保费计算的费用支付", "自留1"})

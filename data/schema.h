@@ -22,6 +22,7 @@ struct ColumnDef {
     ColType type = ColType::Text;
     int length = 0;          // Text only
     QString defaultSql;      // default clause value, empty for none
+    bool textAmount = false; // Text that holds an amount: shown, summed and exported as currency
 };
 
 struct TableDef {

@@ -1,5 +1,8 @@
 #include "values.h"
 
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
 namespace tolvaris {
 
 QString dateToStorage(const QDate &d)
@@ -20,6 +23,39 @@ QString dateText(const QDate &d)
     return d.isValid() ? d.toString(kDateFormat) : QString();
 }
 
+QDate parseDateText(const QString &text)
+{
+    // Year, month and day with one separator used twice; eight digits; or
+    // the Chinese form with 年, 月 and an optional 日.
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    static const QRegularExpression chinese(
+        QStringLiteral("^(\\d{4})\\s*年\\s*(\\d{1,2})\\s*月\\s*(\\d{1,2})\\s*日?$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    QRegularExpressionMatch m = separated.match(t);
+    if (m.hasMatch()) return QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    for (const QRegularExpression *re : {&compact, &chinese}) {
+        m = re->match(t);
+        if (m.hasMatch()) return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    return {};
+}
+
+QString invalidDateMessage(const QString &field, const QString &text)
+{
+    return QStringLiteral("%1：“%2”不是有效的日期。").arg(field, text);
+}
+
+QString cutToLength(const QString &text, int maxUnits)
+{
+    if (maxUnits <= 0 || text.size() <= maxUnits) return text;
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+    f.setPosition(maxUnits);
+    const qsizetype at = f.isAtBoundary() ? maxUnits : f.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(at, 0));
+}
+
 std::optional<qint64> parseWholeNumber(const QString &text, bool *ok)
 {
     const QString t = text.trimmed();
@@ -36,12 +72,22 @@ std::optional<qint64> parseWholeNumber(const QString &text, bool *ok)
     return v;
 }
 
+QString amountRefusal(AmountProblem problem, const QString &field, const QString &text)
+{
+    switch (problem) {
+    case AmountProblem::TooManyDecimals: return QStringLiteral("%1：“%2”的小数超过四位，无法保存。").arg(field, text);
+    case AmountProblem::OutOfRange:
+        return QStringLiteral("%1：“%2”超出允许的金额范围（%3），无法保存。").arg(field, text, Money::boundText());
+    default: return QStringLiteral("%1：“%2”不是有效的金额，无法保存。").arg(field, text);
+    }
+}
+
 QVariant storageFromText(const ColumnDef &col, const QString &text, const QString &field)
 {
     const QString name = field.isEmpty() ? col.name : field;
     switch (col.type) {
     case ColType::Text:
-        return col.length > 0 && text.size() > col.length ? text.left(col.length) : text;
+        return cutToLength(text, col.length);
     case ColType::Memo:
         return text;
     case ColType::AutoNumber:
@@ -52,14 +98,15 @@ QVariant storageFromText(const ColumnDef &col, const QString &text, const QStrin
         return v ? QVariant(*v) : QVariant();
     }
     case ColType::Currency: {
-        const auto m = Money::parse(text);
-        if (!m) throw ValueError(QStringLiteral("%1：“%2”不是有效的金额，无法保存。").arg(name, text));
+        AmountProblem why;
+        const auto m = Money::parse(text, Rounding::Exact, &why);
+        if (!m) throw ValueError(amountRefusal(why, name, text));
         return moneyToStorage(*m);
     }
     case ColType::Date: {
         const QString t = text.trimmed();
         if (t.isEmpty()) return kZeroDateText;
-        const QDate d = QDate::fromString(t, kDateFormat);
+        const QDate d = parseDateText(t);
         if (!d.isValid()) throw ValueError(QStringLiteral("%1：“%2”不是有效的日期，无法保存。").arg(name, text));
         return dateToStorage(d);
     }
@@ -71,29 +118,42 @@ QVariant storageFromText(const ColumnDef &col, const QString &text, const QStrin
     return text;
 }
 
-Money moneyFromStorage(const QVariant &stored)
+std::optional<Money> readStoredMoney(const QVariant &stored)
 {
-    if (stored.isNull() || !stored.isValid()) return {};
+    if (stored.isNull() || !stored.isValid()) return Money();
     switch (stored.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
         return Money::fromUnits(stored.toLongLong());
+    case QMetaType::QString: {
+        // Text-kept amounts (the non-motor table keeps two amounts as text).
+        AmountProblem why;
+        const QString s = stored.toString();
+        if (auto m = Money::parse(s, Rounding::Exact, &why)) return m;
+        if (why == AmountProblem::TooManyDecimals) return Money::parse(s, Rounding::Cents);
+        return std::nullopt;
+    }
     default:
-        // Text-stored amounts (the non-motor table keeps two amounts as text).
-        return Money::parse(stored.toString()).value_or(Money());
+        // Nothing this program writes: a real number or a blob in an amount.
+        return std::nullopt;
     }
 }
 
+Money moneyFromStorage(const QVariant &stored) { return readStoredMoney(stored).value_or(Money()); }
+
 QVariant moneyToStorage(Money m)
 {
-    const Money r = m.roundedToCents();
-    return r.isZero() ? QVariant() : QVariant(r.units());
+    if (!m.inRange()) throw ValueError(QStringLiteral("金额超出允许的范围（%1），无法保存。").arg(Money::boundText()));
+    return m.isZero() ? QVariant() : QVariant(m.units());
 }
 
 QString editTextFromStorage(ColType type, const QVariant &stored)
 {
     switch (type) {
-    case ColType::Currency: return moneyFromStorage(stored).plainText();
+    case ColType::Currency: {
+        const auto m = readStoredMoney(stored);
+        return m ? m->exactText() : stored.toString();
+    }
     case ColType::Date: return dateText(dateFromStorage(stored));
     case ColType::YesNo: return stored.toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0");
     case ColType::Integer:
@@ -105,7 +165,11 @@ QString editTextFromStorage(ColType type, const QVariant &stored)
 QString displayTextFromStorage(ColType type, const QVariant &stored)
 {
     switch (type) {
-    case ColType::Currency: return stored.isNull() ? QString() : moneyFromStorage(stored).displayText();
+    case ColType::Currency: {
+        if (stored.isNull()) return QString();
+        const auto m = readStoredMoney(stored);
+        return m ? m->displayText() : stored.toString();
+    }
     case ColType::YesNo: return stored.toLongLong() != 0 ? QStringLiteral("是") : QStringLiteral("否");
     default: return editTextFromStorage(type, stored);
     }

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "policymath.h"
+#include "services.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -79,14 +80,7 @@ QString fieldName(const QString &caption)
     return n;
 }
 
-// Amounts of a text column (the non-motor table keeps two that way) are
-// the amount's plain text.
-Money loadMoney(const Dataset &ds, const QString &column)
-{
-    const int c = ds.columnIndex(column);
-    if (c >= 0 && ds.columnType(c) == ColType::Text) return Money::parse(ds.text(column)).value_or(Money());
-    return ds.money(column);
-}
+const QString kTitle = QStringLiteral("提示");
 
 void paintCaption(QCheckBox *box, bool red)
 {
@@ -160,6 +154,32 @@ AccountsTab::AccountsTab(const AccountsSettings &settings, QWidget *parent) : QW
 
     wireReactions();
     setModifyMode(false);
+
+    watchRefusals(premium_, s("保险费"));
+    watchRefusals(issueDate_, s("出单日期"));
+    for (int i = 0; i < 4; ++i) watchRefusals(derived_[i], fieldName(s(kDerivedCaptions[i])));
+    for (const Row &r : rows_) {
+        watchRefusals(r.amount, fieldName(r.caption));
+        watchRefusals(r.date, fieldName(r.caption) + s("时间"));
+    }
+}
+
+void AccountsTab::setMessageService(MessageService *messages) { messages_ = messages; }
+
+void AccountsTab::tell(const QString &message) const
+{
+    if (messages_) messages_->information(const_cast<AccountsTab *>(this), kTitle, message);
+    else qWarning("%s", qPrintable(message));
+}
+
+void AccountsTab::watchRefusals(AmountEdit *amount, const QString &name)
+{
+    connect(amount, &AmountEdit::inputRefused, this, [this, name](const QString &t) { tell(amountInputRefusal(name, t)); });
+}
+
+void AccountsTab::watchRefusals(DateEdit *date, const QString &name)
+{
+    connect(date, &DateEdit::invalidDate, this, [this, name](const QString &t) { tell(invalidDateMessage(name, t)); });
 }
 
 AccountsTab::~AccountsTab() = default;
@@ -286,6 +306,9 @@ void AccountsTab::wireReactions()
 {
     connect(premium_, &AmountEdit::valueChanged, this, &AccountsTab::onPremiumChanged);
     for (int i = 0; i < 4; ++i) connect(ratios_[i], &QLineEdit::textChanged, this, [this, i] { onRatioChanged(i); });
+    // A derived amount that changes (computed, typed, loaded) is no longer
+    // the result that went beyond the bound.
+    for (int i = 0; i < 4; ++i) connect(derived_[i], &AmountEdit::valueChanged, this, [this, i] { overflowed_[i] = false; });
     connect(derived_[0], &AmountEdit::valueChanged, this, &AccountsTab::onNetChanged);
     for (int r = 0; r < kRowCount; ++r) {
         connect(rows_[size_t(r)].amount, &AmountEdit::valueChanged, this, [this, r] { onRowAmountChanged(r); });
@@ -372,14 +395,23 @@ void AccountsTab::applyFormula(int f)
 {
     const QString ratio = ratios_[f]->text();
     std::optional<Money> m;
+    AmountProblem why = AmountProblem::None;
     switch (f) {
-    case 0: m = netPremium(premium_->value(), ratio); break;
-    case 1: m = feeOnPremium(premium_->value(), ratio); break;
-    case 2: m = retainedShare(premium_->value(), ratio); break;
-    default: m = feeOnNetPremium(derived_[0]->value(), ratio); break;
+    case 0: m = netPremium(premium_->value(), ratio, &why); break;
+    case 1: m = feeOnPremium(premium_->value(), ratio, &why); break;
+    case 2: m = retainedShare(premium_->value(), ratio, &why); break;
+    default: m = feeOnNetPremium(derived_[0]->value(), ratio, &why); break;
     }
     // A ratio that is no number (a lone ".") leaves the amount as it is.
-    if (m) derived_[f]->setValue(*m);
+    if (m) {
+        overflowed_[f] = false;
+        derived_[f]->setValue(*m);
+    } else if (why == AmountProblem::OutOfRange) {
+        // So does a result beyond the bound, which the user hears of.
+        overflowed_[f] = true;
+        tell(QStringLiteral("%1：计算结果超出允许的金额范围（%2），未能计算。")
+                 .arg(fieldName(s(kDerivedCaptions[f])), Money::boundText()));
+    }
 }
 
 void AccountsTab::onPremiumChanged()
@@ -411,10 +443,10 @@ void AccountsTab::onRatioChanged(int i)
         case 1:
             if (!premiumSet) return;
             if (ratioSet) applyFormula(i);
-            else derived_[i]->clearValue();
+            else clearDerived(i);
             return;
         default:
-            if (!ratioSet) derived_[i]->clearValue();
+            if (!ratioSet) clearDerived(i);
             else if (premiumSet) applyFormula(i);
             return;
         }
@@ -462,14 +494,17 @@ QString AccountsTab::auditState() const
 
 void AccountsTab::load(const Dataset &ds)
 {
-    premium_->setValue(loadMoney(ds, s_.premiumColumn));
+    for (bool &o : overflowed_) o = false;
+    premium_->setValue(loadMoney(ds, s_.premiumColumn, s("保险费")));
     if (s_.issueDate == AccountsSettings::IssueDate::Shown) issueDate_->setDate(ds.date(kIssueDateColumn));
 
     // Each stored amount goes in after the ratio that would recompute it, so
     // the stored amounts are what shows. The non-motor table loads 自留
     // before its ratio: there the ratio's reaction has the last word.
     auto ratio = [&](int i) { ratios_[i]->setText(ds.text(s(kRatioColumns[i]))); };
-    auto amount = [&](int i) { derived_[i]->setValue(loadMoney(ds, s(kDerivedColumns[i]))); };
+    auto amount = [&](int i) {
+        derived_[i]->setValue(loadMoney(ds, s(kDerivedColumns[i]), fieldName(s(kDerivedCaptions[i]))));
+    };
     ratio(0), amount(0), ratio(1), amount(1);
     if (s_.kind == AccountsSettings::Kind::NonMotor) amount(2), ratio(2);
     else ratio(2), amount(2);
@@ -479,7 +514,7 @@ void AccountsTab::load(const Dataset &ds)
     for (int k = 0; k < kRowCount; ++k) {
         const Row &r = rows_[size_t(order[k])];
         const QString &col = r.amountColumn;
-        r.amount->setValue(loadMoney(ds, col));
+        r.amount->setValue(loadMoney(ds, col, fieldName(r.caption)));
         r.way->setText(ds.text(col + s("方式")));
         r.date->setDate(ds.date(col + s("日期")));
         r.manual->setChecked(ds.flag(col + s("人工审核")));
@@ -487,13 +522,50 @@ void AccountsTab::load(const Dataset &ds)
     profit_->setText(ds.text(kProfitColumn));
 }
 
+Money AccountsTab::loadMoney(const Dataset &ds, const QString &column, const QString &name) const
+{
+    const QVariant stored = ds.value(column);
+    const auto m = readStoredMoney(stored);
+    // Not taken as zero without a word: the field stays empty and the user knows why.
+    if (!m) tell(QStringLiteral("%1：存储的值“%2”不是金额，未能读入。").arg(name, stored.toString()));
+    return m.value_or(Money());
+}
+
+void AccountsTab::clearDerived(int f)
+{
+    overflowed_[f] = false;
+    derived_[f]->clearValue();
+}
+
+void AccountsTab::checkSavable() const
+{
+    for (int f = 0; f < 4; ++f)
+        if (overflowed_[f])
+            throw ValueError(QStringLiteral("%1：计算结果超出允许的金额范围（%2），无法保存。")
+                                 .arg(fieldName(s(kDerivedCaptions[f])), Money::boundText()));
+    auto amount = [](const AmountEdit *a, const QString &name) {
+        if (!a->value().inRange()) throw ValueError(amountRefusal(AmountProblem::OutOfRange, name, a->text()));
+    };
+    auto date = [](const DateEdit *d, const QString &name) {
+        if (!d->textIsDate()) throw ValueError(invalidDateMessage(name, d->text()));
+    };
+    amount(premium_, s("保险费"));
+    if (s_.issueDate == AccountsSettings::IssueDate::Shown) date(issueDate_, s("出单日期"));
+    for (int i = 0; i < 4; ++i) amount(derived_[i], fieldName(s(kDerivedCaptions[i])));
+    for (const Row &r : rows_) {
+        amount(r.amount, fieldName(r.caption));
+        date(r.date, fieldName(r.caption) + s("时间"));
+    }
+}
+
 void AccountsTab::save(Dataset &ds) const
 {
+    checkSavable();
     // The only value that can be refused goes first, so a refusal leaves
     // the buffer as it was.
     ds.setText(kProfitColumn, profit_->text(), s("利润"));
     if (s_.premiumSaved) ds.setMoney(s_.premiumColumn, premium_->value());
-    if (s_.issueDate == AccountsSettings::IssueDate::Shown) ds.setDate(kIssueDateColumn, issueDate_->date());
+    if (s_.issueDate == AccountsSettings::IssueDate::Shown) ds.setDate(kIssueDateColumn, issueDate_->typedDate());
     for (int i = 0; i < 4; ++i) {
         ds.setText(s(kRatioColumns[i]), ratios_[i]->text(), fieldName(s(kRatioCaptions[i])));
         ds.setMoney(s(kDerivedColumns[i]), derived_[i]->value());
@@ -502,7 +574,7 @@ void AccountsTab::save(Dataset &ds) const
         const QString &col = r.amountColumn;
         ds.setMoney(col, r.amount->value());
         ds.setText(col + s("方式"), r.way->text(), fieldName(r.caption) + s("方式"));
-        ds.setDate(col + s("日期"), r.date->date());
+        ds.setDate(col + s("日期"), r.date->typedDate());
         ds.setFlag(col + s("人工审核"), r.manual->isChecked());
     }
 }
@@ -513,7 +585,7 @@ void AccountsTab::clear()
 {
     // Ratios first: with them empty, emptying the amounts recomputes nothing.
     for (QLineEdit *r : ratios_) r->clear();
-    for (AmountEdit *d : derived_) d->clearValue();
+    for (int i = 0; i < 4; ++i) clearDerived(i);
     for (const Row &r : rows_) {
         r.amount->clearValue();
         r.way->clearText();

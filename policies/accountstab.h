@@ -19,6 +19,7 @@ class QLineEdit;
 namespace tolvaris {
 
 class Dataset;
+class MessageService;
 
 struct AccountsSettings {
     enum class Kind { Motor, Marine, NonMotor };
@@ -70,8 +71,16 @@ public:
     // Motor: ignored (the premium is entered here).
     void setPremiumSource(AmountEdit *policyPagePremium);
 
+    // Where the tab tells the user of what it refuses: an amount typed
+    // beyond the bound, a split result beyond it, a date field left with a
+    // text that is no date. Without one the refusals go to the log.
+    void setMessageService(MessageService *messages);
+
     void load(const Dataset &ds);           // the current row, in the order the loading rules need
-    void save(Dataset &ds) const;           // its columns into the edit buffer (ValueError names the caption)
+    // Its columns into the edit buffer. Refused (ValueError naming the
+    // field, nothing set) while a split result is beyond the bound, a date
+    // field holds a text that is no date, or an amount is beyond the bound.
+    void save(Dataset &ds) const;
     void clear();                           // the clearing rules of its settings
     void setInputsEnabled(bool on);
     void setModifyMode(bool modify);        // way boxes: list-only in new mode (motor), typed in modify mode
@@ -102,8 +111,15 @@ private:
     void onRowAmountChanged(int row);
     bool ruleHolds(int row) const;
     // Applies formula f (0..3) into its derived amount; nothing when the
-    // ratio is no number.
+    // ratio is no number or the result is beyond the bound (which is told
+    // and keeps the save refused until the formula applies again).
     void applyFormula(int f);
+    void tell(const QString &message) const;
+    void watchRefusals(AmountEdit *amount, const QString &name);
+    void watchRefusals(DateEdit *date, const QString &name);
+    void checkSavable() const;
+    Money loadMoney(const Dataset &ds, const QString &column, const QString &name) const;
+    void clearDerived(int f);
 
     AccountsSettings s_;
     AmountEdit *premium_ = nullptr;
@@ -119,6 +135,8 @@ private:
     QPointer<DateEdit> issueSource_;
     QPointer<AmountEdit> premiumSource_;
     bool modify_ = false;
+    bool overflowed_[4] = {};               // per formula: its last result was beyond the bound
+    MessageService *messages_ = nullptr;
 };
 
 } // namespace tolvaris

@@ -109,29 +109,29 @@ std::vector<FieldDecl> motorFields()
         {"被保险人信息", "车辆信息", "座位：", FieldKind::Text, "座位", {}, 0, "seats"},
         {"被保险人信息", "车辆信息", "吨位：", FieldKind::Text, "吨位", {}, 0, "seats"},
 
-        {"基本险信息", "车辆损失险", "新车购置价：", FieldKind::Text, "新车购置价"},
-        {"基本险信息", "车辆损失险", "保险金额：", FieldKind::Text, "保险金额"},
-        {"基本险信息", "车辆损失险", "保险费：", FieldKind::Text, "车损保险费"},
+        {"基本险信息", "车辆损失险", "新车购置价：", FieldKind::TypedAmount, "新车购置价"},
+        {"基本险信息", "车辆损失险", "保险金额：", FieldKind::TypedAmount, "保险金额"},
+        {"基本险信息", "车辆损失险", "保险费：", FieldKind::TypedAmount, "车损保险费"},
         {"基本险信息", "第三者责任险", "赔偿限额：", FieldKind::Combo, "赔偿限额",
          list({"", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
-        {"基本险信息", "第三者责任险", "保险费：", FieldKind::Text, "三责保险费"},
+        {"基本险信息", "第三者责任险", "保险费：", FieldKind::TypedAmount, "三责保险费"},
         {"基本险信息", "盗抢险", "赔付比例：", FieldKind::Combo, "赔付比例", list({"", "100%", "90%", "80%", "50%"})},
-        {"基本险信息", "盗抢险", "保额：", FieldKind::Text, "盗抢保额"},
-        {"基本险信息", "盗抢险", "保险费：", FieldKind::Text, "盗抢保险费"},
+        {"基本险信息", "盗抢险", "保额：", FieldKind::TypedAmount, "盗抢保额"},
+        {"基本险信息", "盗抢险", "保险费：", FieldKind::TypedAmount, "盗抢保险费"},
         {"基本险信息", "车上人员责任险", "赔偿限额：", FieldKind::Combo, "车上赔偿限额",
          list({"", "5000元", "1万元", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
-        {"基本险信息", "车上人员责任险", "驾驶员：", FieldKind::Text, "驾驶员"},
+        {"基本险信息", "车上人员责任险", "驾驶员：", FieldKind::TypedAmount, "驾驶员"},
         {"基本险信息", "车上人员责任险", "前排座位：", FieldKind::Combo, "前排座位", list({"", "1座", "2座", "3座"}), 0, "front"},
-        {"基本险信息", "车上人员责任险", "保险费：", FieldKind::Text, "前排保险费", {}, 0, "front"},
+        {"基本险信息", "车上人员责任险", "保险费：", FieldKind::TypedAmount, "前排保险费", {}, 0, "front"},
         {"基本险信息", "车上人员责任险", "后排座位：", FieldKind::Combo, "后排座位",
          list({"", "1座", "2座", "3座", "4座", "5座", "6座", "7座", "8座"}), 0, "rear"},
         {"基本险信息", "车上人员责任险", "保险费：", FieldKind::Text, "后排保险费", {}, 0, "rear"},
         {"基本险信息", "车身划痕损失险", "赔偿限额：", FieldKind::Combo, "车身赔偿限额", list({"", "2000元", "5000元", "10000元"})},
-        {"基本险信息", "车身划痕损失险", "保险费：", FieldKind::Text, "车身保险费"},
+        {"基本险信息", "车身划痕损失险", "保险费：", FieldKind::TypedAmount, "车身保险费"},
         {"基本险信息", "玻璃单独破碎险", "玻璃类别：", FieldKind::Combo, "玻璃类别", list({"", "国产", "进口"})},
-        {"基本险信息", "玻璃单独破碎险", "保险费：", FieldKind::Text, "玻璃保险费"},
-        {"基本险信息", "自燃损失险", "保险费：", FieldKind::Text, "自燃保险费"},
-        {"基本险信息", "无过错损失补偿险", "保险费：", FieldKind::Text, "无过错保险费"},
+        {"基本险信息", "玻璃单独破碎险", "保险费：", FieldKind::TypedAmount, "玻璃保险费"},
+        {"基本险信息", "自燃损失险", "保险费：", FieldKind::TypedAmount, "自燃保险费"},
+        {"基本险信息", "无过错损失补偿险", "保险费：", FieldKind::TypedAmount, "无过错保险费"},
         {"基本险信息", "不计免赔", "风险水平：", FieldKind::Combo, "不计免赔", list({"", "A", "B", "不计免赔率"}), ListOnly},
         {"基本险信息", "保险期限", "自", FieldKind::Date, "保险起期", {}, 0, "period", "", -1, "零时起至"},
         {"基本险信息", "保险期限", "", FieldKind::Date, "保险止期", {}, 0, "period", "", -1, "零时止"},
@@ -227,7 +227,11 @@ TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent)
                         "自燃损失险", "无过错损失补偿险", "不计免赔", "保险期限"}),
                   3);
     accounts_ = new AccountsTab(AccountsSettings::motor());
+    accounts_->setMessageService(&ctx_.messages());
     tabs()->addTab(accounts_, kTabAccounts);
+    // A date field left with a text that is no date: the user hears of it at once.
+    connect(form_.get(), &FormBuilder::fieldRefused, this,
+            [this](QWidget *, const QString &message) { ctx_.messages().information(this, kNoticeTitle, message); });
 
     cbSource_ = form_->field<ComboField>(cSource);
     cbCarKind_ = form_->field<ComboField>(cCarKind);
@@ -625,6 +629,12 @@ bool TFrmCheXianBaodan::numberUnique()
 
 bool TFrmCheXianBaodan::numbersStorable()
 {
+    // A date field holding a text that is no date is refused like a number.
+    if (const FormBuilder::Refusal r = form_->refusal()) {
+        const FieldDecl *d = form_->decl(r.field->objectName());
+        refuse(kSaveTitle, r.message, d ? tabs()->indexOf(form_->page(d->tab)) : tabs()->currentIndex(), r.field);
+        return false;
+    }
     const TableDef *table = findTable(kMotorTable);
     for (const FieldDecl &d : form_->fields()) {
         const ColumnDef *col = table->column(d.column);

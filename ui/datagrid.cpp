@@ -118,6 +118,13 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DatasetMode
         applyColumns();
         if (Dataset *ds = dataset(); ds && ds->isActive()) selectDatasetRow(ds->currentRow());
     });
+    // Told after the paint that found it: a listener may show a message.
+    connect(model_, &DatasetModel::unreadableAmount, this,
+            [this](int row, const QString &field, const QString &stored) {
+                emit unreadableAmount(QStringLiteral("第%1行的“%2”不是金额：“%3”，按原样显示。")
+                                          .arg(row + 1).arg(field, stored));
+            },
+            Qt::QueuedConnection);
     connect(h, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     connect(h, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
 }

@@ -66,6 +66,9 @@ signals:
     void rowContextMenu(int datasetRow, const QPoint &globalPos);  // -1 below the last row
     // Moving to the selected row had to post an edited row and that failed.
     void databaseError(const QString &message);
+    // A stored amount that is no amount is on view (shown as stored, left
+    // out of the footer's sum); once per cell.
+    void unreadableAmount(const QString &message);
 
 protected:
     void updateGeometries() override;

@@ -28,29 +28,23 @@ FooterPattern parseFooterFormat(const QString &format, FooterKind kind)
     return p;
 }
 
-QString moneyText(Money m, int decimals)
-{
-    decimals = std::clamp(decimals, 0, 4);
-    qint64 div = 1;
-    for (int i = decimals; i < 4; ++i) div *= 10;
-    const qint64 u = m.units();
-    // Halves away from zero.
-    const qint64 q = u >= 0 ? (u + div / 2) / div : -((-u + div / 2) / div);
-    const quint64 a = q < 0 ? quint64(-q) : quint64(q);
-    quint64 scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    QString s = QString::number(a / scale);
-    if (decimals > 0) s += QLatin1Char('.') + QString::number(a % scale).rightJustified(decimals, QLatin1Char('0'));
-    return q < 0 ? QLatin1Char('-') + s : s;
-}
-
 QString formatFooter(const QString &format, const FooterValue &v)
 {
     if (v.kind == FooterKind::None) return {};
     const FooterPattern p = parseFooterFormat(format, v.kind);
-    const QString number = v.kind == FooterKind::Count ? moneyText(Money::fromWhole(v.count), p.decimals)
-                                                       : moneyText(v.sum, p.decimals);
-    return p.prefix + number + p.suffix;
+    QString number = QStringLiteral("超出范围");
+    if (!v.overflow) {
+        try {
+            const Money m = v.kind == FooterKind::Count ? Money::fromWhole(v.count) : v.sum;
+            number = m.text(p.decimals, Money::Fixed);
+        } catch (const ValueError &) {
+            // A count beyond the bound of an amount: shown as the plain number.
+            number = QString::number(v.count);
+        }
+    }
+    QString out = p.prefix + number + p.suffix;
+    if (v.unreadable > 0) out += QStringLiteral("（另有%1项金额无法识别）").arg(v.unreadable);
+    return out;
 }
 
 // ------------------------------------------------------------------ model
@@ -152,7 +146,13 @@ void DatasetModel::resolve()
             r.type = ColType::Integer;
         }
         r.kind = g.kind == ColumnKind::Auto ? kindOfType(r.type) : g.kind;
+        // Amounts a table keeps as text show as the amounts they are.
+        if (g.kind == ColumnKind::Auto && r.dsCol >= 0 && ds_->table()) {
+            const ColumnDef *def = ds_->table()->column(ds_->columnName(r.dsCol));
+            if (def && def->textAmount) r.kind = ColumnKind::Currency;
+        }
     }
+    reported_.clear();
     flagCol_ = -1;
     if (active && !flagField_.isEmpty()) {
         const int f = ds_->columnIndex(flagField_);
@@ -318,18 +318,33 @@ FooterValue DatasetModel::footerValue(int c) const
                     for (int d = 0; d < n; ++d) v.count += ds_->isNull(d, r.sumCol) ? 0 : 1;
                 }
             } else if (v.kind == FooterKind::Sum && r.sumCol != -1) {
-                switch (r.sumType) {
-                case ColType::Currency:
-                    for (int d = 0; d < n; ++d) v.sum += ds_->moneyAt(d, r.sumCol);
-                    break;
-                case ColType::Text:
-                case ColType::Memo:
-                case ColType::Date:  // amounts kept as text
-                    for (int d = 0; d < n; ++d)
-                        if (const auto m = Money::parse(ds_->displayText(d, r.sumCol))) v.sum += *m;
-                    break;
-                default:
-                    for (int d = 0; d < n; ++d) v.sum += Money::fromWhole(ds_->intAt(d, r.sumCol));
+                // A stored amount that is no amount is counted, not taken as
+                // zero; a sum beyond the bound says so.
+                auto add = [&v](const std::optional<Money> &m) {
+                    if (!m) ++v.unreadable;
+                    else v.sum += *m;
+                };
+                try {
+                    switch (r.sumType) {
+                    case ColType::Currency:
+                        for (int d = 0; d < n; ++d) {
+                            const Money m = ds_->moneyAt(d, r.sumCol);
+                            // Zero is stored as NULL: a zero from a stored value may be an unreadable one.
+                            if (m.isZero() && !ds_->isNull(d, r.sumCol)) add(readStoredMoney(ds_->cell(d, r.sumCol)));
+                            else v.sum += m;
+                        }
+                        break;
+                    case ColType::Text:
+                    case ColType::Memo:
+                    case ColType::Date:  // amounts kept as text
+                        for (int d = 0; d < n; ++d) add(readStoredMoney(ds_->displayText(d, r.sumCol)));
+                        break;
+                    default:
+                        for (int d = 0; d < n; ++d) v.sum += Money::fromWhole(ds_->intAt(d, r.sumCol));
+                    }
+                } catch (const ValueError &) {
+                    v.overflow = true;
+                    v.sum = Money();
                 }
             }
         }
@@ -360,13 +375,56 @@ bool truthy(const Dataset &ds, int d, int col, ColType t)
 
 } // namespace
 
+DatasetModel::AmountCell DatasetModel::amountCell(int d, const Resolved &r) const
+{
+    AmountCell a;
+    if (r.type == ColType::Currency) {
+        a.text = ds_->displayText(d, r.dsCol);
+        // The dataset shows a stored value that is no amount as it is.
+        AmountProblem why = AmountProblem::None;
+        a.unreadable = !a.text.isEmpty() && !Money::parse(a.text, Rounding::Exact, &why)
+            && why == AmountProblem::NotANumber;
+    } else {
+        const QString stored = ds_->displayText(d, r.dsCol);
+        const auto m = stored.trimmed().isEmpty() ? std::optional<Money>(Money()) : readStoredMoney(stored);
+        a.unreadable = !m;
+        a.text = !m ? stored : stored.trimmed().isEmpty() ? QString() : m->displayText();
+    }
+    if (a.unreadable) {
+        const QPair<int, int> key(d, r.dsCol);
+        if (!reported_.contains(key)) {
+            reported_.insert(key);
+            const QString field = ds_->columnName(r.dsCol);
+            qWarning("%s", qPrintable(QStringLiteral("%1第%2行的%3不是金额：“%4”")
+                                          .arg(ds_->name()).arg(d + 1).arg(field, a.text)));
+            emit const_cast<DatasetModel *>(this)->unreadableAmount(d, field, a.text);
+        }
+    }
+    return a;
+}
+
+QString DatasetModel::shownText(int d, const Resolved &r) const
+{
+    if (r.kind == ColumnKind::CheckBox) return truthy(*ds_, d, r.dsCol, r.type) ? QStringLiteral("是") : QStringLiteral("否");
+    if (r.kind == ColumnKind::Currency && r.dsCol != Dataset::kRecId) return amountCell(d, r).text;
+    return ds_->displayText(d, r.dsCol);
+}
+
 QString DatasetModel::cellText(int modelRow, int c) const
 {
     const Resolved &r = res_[size_t(c)];
     const int d = datasetRow(modelRow);
     if (r.dsCol == -1 || d < 0 || d >= ds_->recordCount()) return {};
-    if (r.kind == ColumnKind::CheckBox) return truthy(*ds_, d, r.dsCol, r.type) ? QStringLiteral("是") : QStringLiteral("否");
-    return ds_->displayText(d, r.dsCol);
+    return shownText(d, r);
+}
+
+bool DatasetModel::isUnreadableAmount(int modelRow, int c) const
+{
+    const Resolved &r = res_[size_t(c)];
+    const int d = datasetRow(modelRow);
+    if (r.dsCol == -1 || r.dsCol == Dataset::kRecId || r.kind != ColumnKind::Currency || d < 0 || d >= ds_->recordCount())
+        return false;
+    return amountCell(d, r).unreadable;
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
@@ -379,7 +437,11 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (r.dsCol == -1 || r.kind == ColumnKind::CheckBox) return {};
-        return ds_->displayText(d, r.dsCol);
+        return shownText(d, r);
+    case Qt::ToolTipRole:
+        if (r.dsCol == -1 || r.dsCol == Dataset::kRecId || r.kind != ColumnKind::Currency) return {};
+        if (amountCell(d, r).unreadable) return QStringLiteral("存储的值不是金额，按原样显示");
+        return {};
     case Qt::CheckStateRole:
         if (r.dsCol == -1 || r.kind != ColumnKind::CheckBox) return {};
         return truthy(*ds_, d, r.dsCol, r.type) ? Qt::Checked : Qt::Unchecked;

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <vector>
 
 namespace tolvaris {
@@ -38,11 +39,15 @@ struct FooterValue {
     FooterKind kind = FooterKind::None;
     qint64 count = 0;
     Money sum;
+    int unreadable = 0;     // stored amounts that are no amount: left out of the sum
+    bool overflow = false;  // the sum went beyond the bound of an amount
 };
 
 // Renders a footer format: the first run of zeros (with an optional ".00…")
 // is the number, everything around it stays as written. "0份" → "12份",
 // "合计：0.00" → "合计：1234.50" (no thousands separators, halves away from zero).
+// A sum that could not be made says so instead of a number; amounts left out
+// of it are counted after it.
 QString formatFooter(const QString &format, const FooterValue &v);
 // Splits a footer format into the text before the number, the number of
 // decimals and the text after it. A format without zeros is all prefix with
@@ -53,8 +58,6 @@ struct FooterPattern {
     QString suffix;
 };
 FooterPattern parseFooterFormat(const QString &format, FooterKind kind);
-// Money as text with `decimals` (0..4) places, halves away from zero.
-QString moneyText(Money m, int decimals);
 
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -95,6 +98,9 @@ public:
 
     // The cell as the grid shows it (check boxes as 是/否).
     QString cellText(int modelRow, int c) const;
+    // Whether the cell is an amount column holding something that is no
+    // amount (shown as stored).
+    bool isUnreadableAmount(int modelRow, int c) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -104,6 +110,8 @@ public:
 
 signals:
     void footerChanged();
+    // A stored amount that is no amount came into view; once per cell.
+    void unreadableAmount(int datasetRow, const QString &field, const QString &stored);
 
 private:
     struct Resolved {
@@ -113,6 +121,12 @@ private:
         int sumCol = -1;
         ColType sumType = ColType::Text;
     };
+    struct AmountCell {
+        QString text;
+        bool unreadable = false;
+    };
+    AmountCell amountCell(int datasetRow, const Resolved &r) const;
+    QString shownText(int datasetRow, const Resolved &r) const;
     void resolve();
     void recount();
     void invalidateFooter();
@@ -135,6 +149,7 @@ private:
     int pendingRemoved_ = -1;  // dataset row just removed, until endRemoveRows
     QString flagField_ = QStringLiteral("Flag");
     int flagCol_ = -1;
+    mutable QSet<QPair<int, int>> reported_;  // (dataset row, column) of unreadable amounts told
     mutable std::vector<FooterValue> footer_;
     mutable bool footerDirty_ = true;
     QList<QMetaObject::Connection> conns_;

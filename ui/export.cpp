@@ -105,7 +105,7 @@ constexpr int kMaxCellText = 32767;  // Excel's limit per cell
 lxw_error writeText(lxw_worksheet *ws, lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *f = nullptr)
 {
     if (s.isEmpty()) return LXW_NO_ERROR;
-    const QByteArray u = (s.size() > kMaxCellText ? s.left(kMaxCellText) : s).toUtf8();
+    const QByteArray u = cutToLength(s, kMaxCellText).toUtf8();
     return worksheet_write_string(ws, r, c, u.constData(), f);
 }
 
@@ -280,7 +280,7 @@ QString exportToXlsx(const DatasetModel &model, const QList<int> &columns, const
                     } else {
                         // An amount kept as text: a number when it reads as one.
                         const QString s = ds->displayText(d, o.dsCol);
-                        const auto m = s.trimmed().isEmpty() ? std::nullopt : Money::parse(s);
+                        const auto m = s.trimmed().isEmpty() ? std::nullopt : readStoredMoney(s);
                         check(m ? worksheet_write_number(ws, xr, xc, double(m->units()) / double(Money::kScale), moneyFmt)
                                 : writeText(ws, xr, xc, s));
                     }
@@ -310,6 +310,11 @@ QString exportToXlsx(const DatasetModel &model, const QList<int> &columns, const
             const Out &o = outs[i];
             if (!o.footerFmt) continue;
             const FooterValue v = model.footerValue(o.col);
+            if (v.overflow || v.unreadable > 0) {
+                // No number to write: the footer's own words.
+                check(writeText(ws, xr, lxw_col_t(i), model.footerText(o.col)));
+                continue;
+            }
             const double x = v.kind == FooterKind::Count ? double(v.count)
                                                           : double(v.sum.units()) / double(Money::kScale);
             check(worksheet_write_number(ws, xr, lxw_col_t(i), x, o.footerFmt));

@@ -2,9 +2,17 @@
 
 #include "values.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
@@ -41,10 +49,14 @@ QValidator::State DigitsValidator::validate(QString &input, int &) const
 
 QValidator::State AmountValidator::validate(QString &input, int &) const
 {
-    if (maxChars_ > 0 && input.size() > maxChars_) return Invalid;
-    int points = 0;
+    int points = 0, chars = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
         const QChar c = input[i];
+        if (c == u',') {
+            if (points > 0) return Invalid;  // separators group the whole part only
+            continue;
+        }
+        ++chars;
         if (c == u'-' && i == 0) continue;
         if (c == u'.') {
             if (++points > 1) return Invalid;
@@ -52,10 +64,94 @@ QValidator::State AmountValidator::validate(QString &input, int &) const
             return Invalid;
         }
     }
+    if (maxChars_ > 0 && chars > maxChars_) return Invalid;
     return Acceptable;
 }
 
 void installNumericFilter(QLineEdit *edit) { edit->setValidator(new DigitsValidator(true, edit)); }
+
+namespace {
+
+class WholeCharacters : public QObject {
+public:
+    explicit WholeCharacters(QLineEdit *edit) : QObject(edit), edit_(edit) { setObjectName(kName); }
+    static inline const QString kName = QStringLiteral("wholeCharacters");
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            const bool paste = ke->matches(QKeySequence::Paste);
+            const QString text = paste ? QApplication::clipboard()->text() : ke->text();
+            if (text.isEmpty() || (!paste && !text.at(0).isPrint() && !text.at(0).isSurrogate())) return false;
+            return insertCut(text);
+        }
+        case QEvent::InputMethod: {
+            auto *ie = static_cast<QInputMethodEvent *>(event);
+            const QString fit = fitting(ie->commitString());
+            if (fit.size() < ie->commitString().size()) ie->setCommitString(fit, ie->replacementStart(), ie->replacementLength());
+            return false;
+        }
+        case QEvent::Drop: {
+            auto *de = static_cast<QDropEvent *>(event);
+            if (!de->mimeData() || !de->mimeData()->hasText() || edit_->isReadOnly()) return false;
+            const QString text = de->mimeData()->text();
+            if (fitting(text).size() == text.size()) return false;
+            edit_->setCursorPosition(edit_->cursorPositionAt(de->position().toPoint()));
+            edit_->insert(fitting(text));
+            de->acceptProposedAction();
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            // The standard menu, with its paste going through the same cut.
+            auto *ce = static_cast<QContextMenuEvent *>(event);
+            QMenu *menu = edit_->createStandardContextMenu();
+            const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            for (QAction *a : menu->actions()) {
+                if (pasteKeys.isEmpty() || !a->text().endsWith(QLatin1Char('	') + pasteKeys)) continue;
+                a->disconnect();
+                connect(a, &QAction::triggered, this, [this] { insertCut(QApplication::clipboard()->text()); });
+            }
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(ce->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // What of `text` fits in place of the selection, cut before a whole character.
+    QString fitting(const QString &text) const
+    {
+        const int room = edit_->maxLength() - int(edit_->text().size() - edit_->selectedText().size());
+        if (text.size() <= room) return text;
+        return cutToLength(text, std::max(room, 0));
+    }
+
+    // true when the text needed cutting and was inserted here.
+    bool insertCut(const QString &text)
+    {
+        if (edit_->isReadOnly()) return false;
+        const QString fit = fitting(text);
+        if (fit.size() == text.size()) return false;
+        if (!fit.isEmpty()) edit_->insert(fit);
+        return true;
+    }
+
+    QLineEdit *edit_;
+};
+
+} // namespace
+
+void keepWholeCharacters(QLineEdit *edit)
+{
+    if (edit && !edit->findChild<QObject *>(WholeCharacters::kName, Qt::FindDirectChildrenOnly))
+        edit->installEventFilter(new WholeCharacters(edit));
+}
 
 void installPhoneFilter(QLineEdit *edit, int maxLength)
 {
@@ -65,8 +161,29 @@ void installPhoneFilter(QLineEdit *edit, int maxLength)
 
 // ---------------------------------------------------------- amount field
 
-AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent), validator_(new AmountValidator(this))
+namespace {
+
+// What an amount field holds as a decimal: its text without the thousands
+// separators the validator lets through.
+std::optional<Money> amountOfText(const QString &text, AmountProblem *why)
 {
+    QString t = text;
+    t.remove(QLatin1Char(','));
+    return Money::parse(t, Rounding::Cents, why);
+}
+
+} // namespace
+
+QString amountInputRefusal(const QString &field, const QString &text)
+{
+    return QStringLiteral("%1：“%2”超出允许的金额范围（%3），未被接受。").arg(field, text, Money::boundText());
+}
+
+AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // Made here, not among the initialisers: adding a child sends this
+    // field an event, which must find every member ready.
+    validator_ = new AmountValidator(this);
     setValidator(validator_);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Room for the display text of a seven-digit amount.
@@ -76,18 +193,21 @@ AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent), validator_(new Amou
 
 void AmountEdit::setValue(Money m)
 {
-    const bool changed = m != value_;
+    // A stored value beyond the bound cannot be rounded safely; it is shown
+    // as it is, and the save that would write it refuses it.
+    const Money v = m.inRange() ? m.roundedToCents() : m;
+    const bool changed = v != value_;
     // The same value set while the user types ("100." is 100) leaves the
     // half-typed text alone.
     if (!changed && hasFocus()) return;
-    value_ = m;
+    value_ = v;
     showValue();
-    if (changed) emit valueChanged(m);
+    if (changed) emit valueChanged(v);
 }
 
 bool AmountEdit::setPlainText(const QString &text)
 {
-    const auto m = Money::parse(text);
+    const auto m = amountOfText(text, nullptr);
     if (!m) return false;
     setValue(*m);
     return true;
@@ -100,15 +220,56 @@ void AmountEdit::showValue()
     const QString plain = value_.plainText();
     const QString shown = hasFocus() || plain.isEmpty() ? plain : value_.displayText();
     if (text() != shown) setText(shown);
+    acceptedText_ = shown;
 }
 
 void AmountEdit::onEdited(const QString &text)
 {
+    AmountProblem why;
+    const auto m = amountOfText(text, &why);
+    if (!m && why == AmountProblem::OutOfRange) {
+        refuse(text);
+        return;
+    }
+    acceptedText_ = text;
     // A half-typed "-" or "." counts as zero until a digit follows.
-    const Money m = Money::parse(text).value_or(Money());
-    if (m == value_) return;
-    value_ = m;
-    emit valueChanged(m);
+    const Money v = m.value_or(Money());
+    if (v == value_) return;
+    value_ = v;
+    emit valueChanged(v);
+}
+
+void AmountEdit::refuse(const QString &text)
+{
+    // Inside a key, paste or drop event the line edit is still busy with the
+    // change: it is undone when the event returns. Otherwise (a paste called
+    // by the program) right after.
+    if (eventDepth_ > 0) {
+        refused_ = text;
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, text] { revert(text, int(acceptedText_.size())); }, Qt::QueuedConnection);
+}
+
+void AmountEdit::revert(const QString &refused, int cursor)
+{
+    setText(acceptedText_);
+    setCursorPosition(std::min(cursor, int(acceptedText_.size())));
+    emit inputRefused(refused);
+}
+
+bool AmountEdit::event(QEvent *e)
+{
+    const int cursor = cursorPosition();
+    ++eventDepth_;
+    const bool handled = QLineEdit::event(e);
+    --eventDepth_;
+    if (eventDepth_ == 0 && refused_) {
+        const QString text = *refused_;
+        refused_.reset();
+        revert(text, cursor);
+    }
+    return handled;
 }
 
 void AmountEdit::focusInEvent(QFocusEvent *e)
@@ -145,20 +306,13 @@ QIcon calendarIcon()
     return QIcon(pm);
 }
 
-QDate parseTypedDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, kDateFormat);
-    if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-    return d;
-}
-
 } // namespace
 
 DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]{0,10}")), this));
-    setMaxLength(10);
+    // Digits and what separates them in the everyday forms.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9./年月日 -]{0,16}")), this));
+    setMaxLength(16);
     QAction *pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setObjectName(QStringLiteral("calendarAction"));
     pick->setToolTip(QStringLiteral("请选择日期"));
@@ -170,6 +324,10 @@ DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
 }
 
 QString DateEdit::dateText() const { return tolvaris::dateText(date_); }
+
+bool DateEdit::textIsDate() const { return text().trimmed().isEmpty() || typedDate().isValid(); }
+
+QDate DateEdit::typedDate() const { return parseDateText(text()); }
 
 void DateEdit::setDate(const QDate &d)
 {
@@ -204,18 +362,22 @@ void DateEdit::onTextChanged(const QString &text)
     if (d.isValid()) commit(d);
 }
 
-void DateEdit::finishTyping()
+bool DateEdit::finishTyping()
 {
     const QString t = text().trimmed();
-    if (!t.isEmpty()) {
-        const QDate d = parseTypedDate(t);
-        if (d.isValid()) commit(d);
+    if (t.isEmpty()) {
+        commit({});
+        return true;
     }
-    // A half-typed date goes back to the field's date; a full one is normalised.
+    const QDate d = parseDateText(t);
+    // A text that is no date stays for the user to put right.
+    if (!d.isValid()) return false;
+    commit(d);
     settingText_ = true;
     const QString shown = tolvaris::dateText(date_);
     if (text() != shown) setText(shown);
     settingText_ = false;
+    return true;
 }
 
 void DateEdit::keyPressEvent(QKeyEvent *e)
@@ -231,7 +393,18 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
 void DateEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason) finishTyping();
+    if (e->reason() == Qt::PopupFocusReason || finishTyping()) return;
+    // Moving on to another field is when the user hears of it; a button's
+    // command checks (save) or discards (exit) for itself, and another
+    // window coming up (a message box) is no move at all.
+    if (e->reason() == Qt::ActiveWindowFocusReason || qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+        return;
+    const QString t = text();
+    // After the focus has settled, so that a message box does not come up
+    // in the middle of the move.
+    QMetaObject::invokeMethod(this, [this, t] {
+        if (text() == t && !textIsDate()) emit invalidDate(t);
+    }, Qt::QueuedConnection);
 }
 
 void DateEdit::openCalendar()
@@ -300,6 +473,7 @@ void ComboField::setListOnly(bool on)
     const QString t = currentText();
     setEditable(!on);
     if (!on) {
+        keepWholeCharacters(lineEdit());
         // The typed text is what is saved: no inline completion may change it.
         setCompleter(nullptr);
         setInsertPolicy(QComboBox::NoInsert);

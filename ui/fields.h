@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QValidator>
 #include <QWidget>
+#include <optional>
 
 class QCalendarWidget;
 class QRadioButton;
@@ -39,7 +40,9 @@ private:
 };
 
 // What amount fields accept while edited: an optional minus at the start,
-// digits, one decimal point; at most maxChars characters (0 = no limit).
+// digits, one decimal point, and "," as a thousands separator before the
+// point ("1,234.56" typed or pasted as the field displays it); at most
+// maxChars characters besides the separators (0 = no limit).
 class AmountValidator : public QValidator {
     Q_OBJECT
 public:
@@ -53,22 +56,32 @@ private:
 
 // Policy numbers, ratios, rates: digits, one decimal point, backspace.
 void installNumericFilter(QLineEdit *edit);
+// A field with a length limit takes whole characters only: what is typed,
+// pasted, dropped or committed by an input method beyond the limit is cut
+// before an emoji or a letter with its combining marks, never inside it.
+// (QLineEdit itself cuts between the two halves of a surrogate pair.)
+void keepWholeCharacters(QLineEdit *edit);
 // Mobile numbers: digits and one decimal point, at most maxLength characters.
 void installPhoneFilter(QLineEdit *edit, int maxLength = 11);
 
 // ---------------------------------------------------------- amount field
 
-// Holds a Money. Shows the plain value while it has the focus and the
-// currency display otherwise; zero shows as an empty field. Reactions
-// (formulas, checks) connect to valueChanged: QLineEdit::textChanged also
-// fires when the focus switches between the two forms.
+// Holds a Money rounded to two decimals: what is typed is rounded once,
+// from the exact decimal, halves away from zero. Shows the plain value while
+// it has the focus and the currency display otherwise; zero shows as an
+// empty field. Reactions (formulas, checks) connect to valueChanged:
+// QLineEdit::textChanged also fires when the focus switches between the two
+// forms. An amount typed or pasted beyond the bound is not taken: the field
+// goes back to its text before it and inputRefused tells the window.
 class AmountEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit AmountEdit(QWidget *parent = nullptr);
 
     Money value() const { return value_; }
-    void setValue(Money m);  // emits valueChanged when the value changes
+    // Emits valueChanged when the value changes. Rounded to two decimals; a
+    // stored value beyond the bound is shown as it is (a save refuses it).
+    void setValue(Money m);
     // The field's text as comparisons and saves read it: at most two
     // decimals (halves away from zero), no separators, "" for zero.
     QString plainText() const { return value_.plainText(); }
@@ -84,26 +97,40 @@ public:
 
 signals:
     void valueChanged(tolvaris::Money value);
+    // The user typed or pasted `text`, an amount beyond the bound; the field
+    // kept its value.
+    void inputRefused(const QString &text);
 
 protected:
+    bool event(QEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void showValue();
     void onEdited(const QString &text);
+    void refuse(const QString &text);
+    void revert(const QString &refused, int cursor);
 
     Money value_;
-    AmountValidator *validator_;
+    AmountValidator *validator_ = nullptr;
+    QString acceptedText_;      // the text the value was last taken from or shown as
+    int eventDepth_ = 0;        // inside event(): a refusal is undone when it returns
+    std::optional<QString> refused_;
 };
+
+// "保险费：“99999999999999”超出允许的金额范围（±1,000,000,000,000.00），未被接受。"
+QString amountInputRefusal(const QString &field, const QString &text);
 
 // ------------------------------------------------------------ date field
 
 // A date in yyyy-MM-dd with an empty state (a null QDate, stored as the
-// zero date). A complete yyyy-MM-dd typed, a shorter "2024-3-5" when the
-// field is left, or a day picked in the calendar sets it; an empty text (or
-// Delete on the selected text) empties it; a text that is no date falls
-// back to the field's date when the field is left. The
+// zero date). A complete yyyy-MM-dd typed, any everyday form (2024-3-5,
+// 2024/3/5, 2024.3.5, 20240305, 2024年3月5日) when the field is left, or a
+// day picked in the calendar sets it, and the text becomes yyyy-MM-dd; an
+// empty text (or Delete on the selected text) empties it. A text that is no
+// date stays as typed, keeps the field's date, and invalidDate tells the
+// window when the user moves on to another field; saves refuse it. The
 // calendar opens from the button at the right, or with Alt+Down / F4.
 class DateEdit : public QLineEdit {
     Q_OBJECT
@@ -115,6 +142,10 @@ public:
     void clearDate() { setDate({}); }
     bool isEmpty() const { return !date_.isValid(); }
     QString dateText() const;      // yyyy-MM-dd or ""
+    // The text as it stands (also before the field is left): empty, or a
+    // date in one of the forms above; typedDate() is that date (null when empty).
+    bool textIsDate() const;
+    QDate typedDate() const;
 
     // Opens the calendar window ("请选择日期"); it stays open until a date is
     // picked or it is cancelled, without blocking the caller.
@@ -124,6 +155,9 @@ public:
 
 signals:
     void dateChanged(const QDate &date);
+    // The user left the field with `text`, which is no date. Not when the
+    // focus went to a button: its command checks (a save) or discards.
+    void invalidDate(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -131,7 +165,7 @@ protected:
 
 private:
     void onTextChanged(const QString &text);
-    void finishTyping();
+    bool finishTyping();
     void commit(const QDate &d);
 
     QDate date_;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -39,7 +40,13 @@ void MemoEdit::enforceLimit()
     QTextCursor c = textCursor();
     const int pos = c.position();
     const int extra = int(t.size()) - maxLength_;
-    c.setPosition(std::max(0, pos - extra));
+    // Whole characters only: an emoji or a letter with its accents goes
+    // entirely, never half of it.
+    int start = std::max(0, pos - extra);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, t);
+    f.setPosition(start);
+    if (!f.isAtBoundary()) start = int(std::max<qsizetype>(f.toPreviousBoundary(), 0));
+    c.setPosition(start);
     c.setPosition(pos, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     setTextCursor(c);
@@ -54,7 +61,7 @@ const QString kLabelPrefix = QStringLiteral("label_");
 bool isLineKind(FieldKind k)
 {
     return k == FieldKind::Text || k == FieldKind::Numeric || k == FieldKind::Phone || k == FieldKind::Amount
-        || k == FieldKind::Date;
+        || k == FieldKind::TypedAmount || k == FieldKind::Date;
 }
 
 // setText cuts to maxLength: a stored text longer than the field's limit is
@@ -118,11 +125,13 @@ QWidget *FormBuilder::makeWidget(const FieldDecl &d, int index)
     switch (d.kind) {
     case FieldKind::Text:
     case FieldKind::Numeric:
-    case FieldKind::Phone: {
+    case FieldKind::Phone:
+    case FieldKind::TypedAmount: {
         auto *e = new QLineEdit;
         if (d.kind == FieldKind::Numeric) installNumericFilter(e);
         if (d.kind == FieldKind::Phone) installPhoneFilter(e, max);
         if (max > 0) e->setMaxLength(max);
+        if (d.kind == FieldKind::Text) keepWholeCharacters(e);
         e->setReadOnly(readOnly);
         w = e;
         break;
@@ -139,12 +148,16 @@ QWidget *FormBuilder::makeWidget(const FieldDecl &d, int index)
         auto *e = new AmountEdit;
         if (max > 0) e->setMaxChars(max);
         e->setReadOnly(readOnly);
+        connect(e, &AmountEdit::inputRefused, this,
+                [this, e, name = fieldName(d)](const QString &t) { emit fieldRefused(e, amountInputRefusal(name, t)); });
         w = e;
         break;
     }
     case FieldKind::Date: {
         auto *e = new DateEdit;
         e->setReadOnly(readOnly);
+        connect(e, &DateEdit::invalidDate, this,
+                [this, e, name = fieldName(d)](const QString &t) { emit fieldRefused(e, invalidDateMessage(name, t)); });
         w = e;
         break;
     }
@@ -172,6 +185,19 @@ QWidget *FormBuilder::makeWidget(const FieldDecl &d, int index)
 QWidget *FormBuilder::build(QWidget *parent)
 {
     if (form_) return form_;
+    // An amount column says how its field keeps what is typed: rounded to
+    // cents (Amount) or as typed (TypedAmount). A plain text field over one
+    // would leave that to chance.
+    for (const auto &d : decls_) {
+        const TableDef *t = d.column.isEmpty() || d.source < 0 || size_t(d.source) >= sourceTables_.size()
+            ? nullptr : sourceTables_[size_t(d.source)];
+        const ColumnDef *c = t ? t->column(d.column) : nullptr;
+        const bool amountColumn = c && (c->type == ColType::Currency || c->textAmount);
+        if (amountColumn && d.kind != FieldKind::Amount && d.kind != FieldKind::TypedAmount)
+            throw std::invalid_argument("amount column needs an amount field: " + d.column.toStdString());
+        if (d.kind == FieldKind::TypedAmount && !(c && c->type == ColType::Currency))
+            throw std::invalid_argument("typed amount on a column that is no amount: " + d.column.toStdString());
+    }
     // Pages and groups in order of first appearance.
     bool anyTab = false;
     for (const auto &d : decls_) anyTab = anyTab || !d.tab.isEmpty();
@@ -335,6 +361,7 @@ void FormBuilder::load(const Dataset &ds, int source)
         case FieldKind::Text:
         case FieldKind::Numeric:
         case FieldKind::Phone:
+        case FieldKind::TypedAmount:  // the stored amount in full, up to four decimals
             setLineText(static_cast<QLineEdit *>(w), ds.text(d.column), declaredMax(d));
             break;
         case FieldKind::Memo: {
@@ -374,10 +401,17 @@ QString FormBuilder::textOf(size_t i) const
     switch (d.kind) {
     case FieldKind::Text:
     case FieldKind::Numeric:
-    case FieldKind::Phone: return static_cast<QLineEdit *>(w)->text();
+    case FieldKind::Phone:
+    case FieldKind::TypedAmount: return static_cast<QLineEdit *>(w)->text();
     case FieldKind::Memo: return static_cast<MemoEdit *>(w)->text();
     case FieldKind::Amount: return static_cast<AmountEdit *>(w)->plainText();
-    case FieldKind::Date: return static_cast<DateEdit *>(w)->dateText();
+    case FieldKind::Date: {
+        // What stands in the field, also before it was left: never "" for
+        // a text that is no date.
+        const auto *e = static_cast<DateEdit *>(w);
+        if (!e->textIsDate()) return e->text();
+        return dateText(e->typedDate());
+    }
     case FieldKind::Combo: return static_cast<ComboField *>(w)->text();
     case FieldKind::Check: return static_cast<QCheckBox *>(w)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     case FieldKind::Choice: return static_cast<ChoicePair *>(w)->firstChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -389,6 +423,18 @@ QString FormBuilder::fieldText(const QString &key) const
 {
     const int i = indexOf(key);
     return i < 0 || widgets_.empty() ? QString() : textOf(size_t(i));
+}
+
+FormBuilder::Refusal FormBuilder::refusal(int source) const
+{
+    for (size_t i = 0; i < decls_.size() && i < widgets_.size(); ++i) {
+        const FieldDecl &d = decls_[i];
+        if (source >= 0 && d.source != source) continue;
+        if (d.column.isEmpty() || (d.options & FieldOption::LoadOnly) || d.kind != FieldKind::Date) continue;
+        const auto *e = static_cast<DateEdit *>(widgets_[i]);
+        if (!e->textIsDate()) return {widgets_[i], invalidDateMessage(fieldName(d), e->text())};
+    }
+    return {};
 }
 
 void FormBuilder::save(Dataset &ds, int source) const
@@ -408,6 +454,7 @@ void FormBuilder::save(Dataset &ds, int source) const
         }
     }
     // Convert everything first: one bad value must not leave the others half-set.
+    if (const Refusal r = refusal(source)) throw ValueError(r.message);
     for (const Write &w : writes) {
         const int c = ds.columnIndex(w.column);
         if (c < 0 || c == Dataset::kRecId)
@@ -429,7 +476,8 @@ void FormBuilder::clear()
         switch (d.kind) {
         case FieldKind::Text:
         case FieldKind::Numeric:
-        case FieldKind::Phone: setLineText(static_cast<QLineEdit *>(w), QString(), declaredMax(d)); break;
+        case FieldKind::Phone:
+        case FieldKind::TypedAmount: setLineText(static_cast<QLineEdit *>(w), QString(), declaredMax(d)); break;
         case FieldKind::Memo: {
             auto *m = static_cast<MemoEdit *>(w);
             m->clear();

@@ -24,7 +24,8 @@ struct TableDef;
 enum class FieldKind {
     Text,     // QLineEdit
     Memo,     // multi-line text (MemoEdit)
-    Amount,   // AmountEdit
+    Amount,   // AmountEdit: the amount rounded to two decimals
+    TypedAmount,  // QLineEdit over a currency column: stored as the number typed, up to four decimals
     Numeric,  // QLineEdit with the numeric filter (policy numbers, ratios, rates)
     Phone,    // QLineEdit with the phone filter (11 characters unless maxLength says)
     Date,     // DateEdit
@@ -105,8 +106,18 @@ public:
     // state) through the column codecs. All values are converted first: a
     // ValueError (named after the caption) leaves the buffer untouched.
     void save(Dataset &ds, int source = 0) const;
-    // The text a field saves: amounts plain, dates yyyy-MM-dd or "", checks "1"/"0".
+    // The text a field saves: amounts plain, dates yyyy-MM-dd or "", checks
+    // "1"/"0". A date field holding a text that is no date gives that text.
     QString fieldText(const QString &key) const;
+
+    // The first field of `source` (-1: any) whose text a save must refuse
+    // whatever its column (a date field with a text that is no date), and why.
+    struct Refusal {
+        QWidget *field = nullptr;
+        QString message;
+        explicit operator bool() const { return field != nullptr; }
+    };
+    Refusal refusal(int source = -1) const;
 
     void clear();
     void setInputsEnabled(bool on);
@@ -126,6 +137,12 @@ public:
 
     // The caption as a field name in messages: without the trailing "：".
     static QString fieldName(const FieldDecl &d);
+
+signals:
+    // A field did not take what the user gave it: a date field left with a
+    // text that is no date, an amount beyond the bound. The window shows
+    // `message`, which names the field.
+    void fieldRefused(QWidget *field, const QString &message);
 
 private:
     QWidget *makeWidget(const FieldDecl &d, int index);

@@ -3,6 +3,7 @@
 #include "formbuilder.h"
 #include "frmaddkh.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,8 +88,10 @@ TEST(CustomerEditor, NewCustomerSaveAndSaveAndNew)
     EXPECT_EQ(EditorFixture::items(f.combo("xb")), u8("|男|女"));
     for (const char *c : {"khlb", "khly", "hylb", "xb"}) EXPECT_TRUE(f.combo(c)->isListOnly()) << c;
     EXPECT_EQ(f.combo("khly")->text(), QString());
-    EXPECT_EQ(f.date("sr")->dateText(), u8("2024-03-15"));
-    EXPECT_EQ(f.date("clsj")->dateText(), u8("2024-03-15"));
+    // The dates start empty: today would make today every new customer's birthday.
+    EXPECT_TRUE(f.date("sr")->isEmpty());
+    EXPECT_TRUE(f.date("clsj")->isEmpty());
+    EXPECT_EQ(f.date("sr")->text(), QString());
     EXPECT_EQ(f.edit("khjc")->maxLength(), 50);
     EXPECT_EQ(f.edit("dzyj")->maxLength(), 50);
     EXPECT_EQ(f.edit("sj")->maxLength(), 11);
@@ -109,11 +112,12 @@ TEST(CustomerEditor, NewCustomerSaveAndSaveAndNew)
     f.combo("khlb")->setText(u8("VIP"));
     f.combo("khly")->setText(u8("网络"));
     f.combo("hylb")->setText(u8("IT"));
+    f.date("sr")->setText(u8("1980年2月29日"));  // typed, the field not yet left
     ed->btnSaveNewClick();
     EXPECT_EQ(f.messages().size(), 1);
     EXPECT_EQ(f.rows("khjc||'/'||gsmc||'/'||sj||'/'||xb||'/'||sdkh||'/'||sr||'/'||clsj||'/'||bz||'/'||khlb||'/'||khly||'/'"
                      "||hylb||'/'||用户"),
-              u8("张三/张氏公司/13912345678/男/1/2024-03-15/2024-03-15/第一行\n第二行/VIP/网络/IT/alice"));
+              u8("张三/张氏公司/13912345678/男/1/1980-02-29//第一行\n第二行/VIP/网络/IT/alice"));
     EXPECT_EQ(f.edit("khjc")->text(), QString());
     EXPECT_EQ(f.edit("sj")->text(), QString());
     EXPECT_TRUE(f.date("sr")->isEmpty());
@@ -131,7 +135,7 @@ TEST(CustomerEditor, NewCustomerSaveAndSaveAndNew)
     ed->btnSaveClick();
     EXPECT_EQ(f.messages().last(), u8("提示|您输入的资料已成功添加"));
     EXPECT_EQ(ed->result(), int(QDialog::Accepted));
-    EXPECT_EQ(f.rows("khjc||'/'||xb||'/'||sr||'/'||khly||'/'||用户"), u8("张三/男/2024-03-15/网络/alice|李四/男//上门/alice"));
+    EXPECT_EQ(f.rows("khjc||'/'||xb||'/'||sr||'/'||khly||'/'||用户"), u8("张三/男/1980-02-29/网络/alice|李四/男//上门/alice"));
     EXPECT_EQ(datasetColumn(f.session.dm().ADOQuery1, "khjc"), u8("张三|李四"));
 
     // A mode the editor does not know writes nothing.
@@ -188,6 +192,61 @@ TEST(CustomerEditor, ModifyShowsAndKeepsStoredValues)
               u8("张三/新公司/旧类别/旧来源/旧行业/未知/1980-05-06/2001/2/3/1/alice"));
     EXPECT_EQ(q.state(), Dataset::State::Browse);
     EXPECT_EQ(datasetColumn(q, "gsmc"), u8("新公司"));
+}
+
+// 生日 and 成立时间 take dates the way people type them and store yyyy-MM-dd;
+// a text that is no date is told when the field is left and refused by a
+// save, never stored as an empty date.
+TEST(CustomerEditor, DatesTypedTheEverydayWay)
+{
+    EditorFixture f;
+    auto ed = f.open("N");
+    ed->show();
+    ed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ed.get()));
+    f.combo("khly")->setText(u8("网络"));
+
+    const char *forms[] = {"1990/5/3", "1990.5.3", "19900503", "1990年5月3日", "1990-5-3", "1990-05-03"};
+    for (const char *typed : forms) {
+        DateEdit *sr = f.date("sr");
+        sr->setFocus();
+        for (const QChar ch : u8(typed)) QTest::sendKeyEvent(QTest::Click, sr, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        EXPECT_EQ(sr->text(), u8(typed));
+        f.edit("xqah")->setFocus();  // leaving: the text becomes the date
+        EXPECT_EQ(sr->text(), u8("1990-05-03")) << typed;
+        f.edit("khjc")->setText(u8(typed));
+        f.combo("khly")->setText(u8("网络"));
+        ed->btnSaveNewClick();
+    }
+    EXPECT_EQ(f.rows("distinct sr"), u8("1990-05-03"));
+    EXPECT_EQ(f.rows("count(*)"), QString::number(std::size(forms)));
+    EXPECT_TRUE(f.messages().isEmpty());
+
+    struct Bad { const char *column, *field, *typed; };
+    const Bad bad[] = {{"clsj", "成立时间", "2026-02-30"}, {"sr", "生日", "2026-1"}, {"clsj", "成立时间", "1990年13月1日"}};
+    for (const Bad &b : bad) {
+        f.fake.messages.calls.clear();
+        DateEdit *d = f.date(b.column);
+        f.combo("khly")->setText(u8("网络"));
+        d->clearDate();
+        d->setFocus();
+        for (const QChar ch : u8(b.typed)) QTest::sendKeyEvent(QTest::Click, d, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        f.edit("xqah")->setFocus();
+        QApplication::processEvents();
+        const QString told = u8("提示|") + u8(b.field) + u8("：“") + u8(b.typed) + u8("”不是有效的日期。");
+        EXPECT_EQ(f.messages(), QStringList{told}) << b.typed;
+        EXPECT_EQ(d->text(), u8(b.typed));  // kept for the user to put right
+
+        for (QPushButton *save : {ed->btnSaveNew, ed->btnSave}) {
+            f.fake.messages.calls.clear();
+            save->click();
+            EXPECT_EQ(f.messages(), QStringList{told}) << b.typed;
+            EXPECT_TRUE(d->hasFocus());
+            EXPECT_EQ(f.rows("count(*)"), QString::number(std::size(forms))) << b.typed;
+            EXPECT_NE(ed->result(), int(QDialog::Accepted));
+        }
+        d->clearDate();
+    }
 }
 
 TEST(CustomerEditor, PhoneKeyFilter)

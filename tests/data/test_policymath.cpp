@@ -6,7 +6,7 @@
 using namespace tolvaris;
 
 namespace {
-Money m(const char *text) { return *Money::parse(QString::fromUtf8(text)); }
+Money m(const char *text) { return *Money::parse(QString::fromUtf8(text), Rounding::Exact); }
 QString s(const char *text) { return QString::fromUtf8(text); }
 } // namespace
 
@@ -32,6 +32,11 @@ TEST(PolicyMath, PremiumSplit)
     EXPECT_EQ(feeOnNetPremium(m("800"), s("10"))->plainText(), s("80"));
     EXPECT_FALSE(netPremium(m("1000"), s(".")).has_value());
     EXPECT_FALSE(splitPremium(m("1000"), s("80"), s("."), s(""), s("")).has_value());
+    // A result beyond the bound is refused, never wrapped around.
+    AmountProblem why = AmountProblem::None;
+    EXPECT_FALSE(netPremium(m("999999999999"), s("1000"), &why).has_value());
+    EXPECT_EQ(why, AmountProblem::OutOfRange);
+    EXPECT_FALSE(splitPremium(m("999999999999"), s("100"), s(""), s(""), s("1000")).has_value());
 }
 
 TEST(PolicyMath, AutomaticChecksAndAuditState)

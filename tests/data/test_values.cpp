@@ -57,16 +57,22 @@ TEST(Values, StorageFromText)
         {&integer, s(" 42 "), QVariant(qint64(42))},
         {&integer, s("-7"), QVariant(qint64(-7))},
         {&integer, s("+2147483647"), QVariant(qint64(2147483647))},
+        // Amounts are stored as typed, to four decimals.
         {&currency, s(""), QVariant()},
         {&currency, s("0"), QVariant()},
-        {&currency, s("0.00"), QVariant()},
-        {&currency, s("0.004"), QVariant()},           // rounds to zero: empty
-        {&currency, s("12.345"), QVariant(qint64(123500))},
-        {&currency, s("12.344"), QVariant(qint64(123400))},
-        {&currency, s("-0.005"), QVariant(qint64(-100))},
+        {&currency, s("0.0000"), QVariant()},
+        {&currency, s("0.004"), QVariant(qint64(40))},
+        {&currency, s("12.345"), QVariant(qint64(123450))},
+        {&currency, s("100.555"), QVariant(qint64(1005550))},
+        {&currency, s("-0.005"), QVariant(qint64(-50))},
         {&currency, s("1234.5"), QVariant(qint64(12345000))},
+        {&currency, s("1,234.5678"), QVariant(qint64(12345678))},
+        {&currency, s("2.50000"), QVariant(qint64(25000))},
+        {&currency, s("-1,000,000,000,000"), QVariant(qint64(-Money::kMaxUnits))},
         {&date, s(""), QVariant(kZeroDateText)},
         {&date, s(" 2024-03-01 "), QVariant(QStringLiteral("2024-03-01"))},
+        {&date, s("1990/5/3"), QVariant(QStringLiteral("1990-05-03"))},
+        {&date, s("1990年5月3日"), QVariant(QStringLiteral("1990-05-03"))},
         {&text, s(""), QVariant(QString())},
         {&text, long60, QVariant(long60.left(50))},
         {&text, s("O'Brien"), QVariant(s("O'Brien"))},
@@ -95,8 +101,12 @@ TEST(Values, RefusedTextNamesColumnAndValue)
         {"后排保险费", "abc", "", "后排保险费"},
         {"后排保险费", "2147483648", "", "后排保险费"},  // beyond a 32-bit column
         {"后排保险费", "1e3", "后排座位保费", "后排座位保费"},
-        {"保险费合计", "1,000", "", "保险费合计"},
+        {"保险费合计", "1,00", "", "保险费合计"},
         {"保险费合计", "abc", "保险费", "保险费"},
+        {"保险金额", "100.55555", "保险金额", "四位"},
+        {"保险金额", "1000000000000.01", "保险金额", "±1,000,000,000,000.00"},
+        {"保险费合计", "99999999999999", "保险费", "超出允许的金额范围"},
+        {"初登年月", "2026-1", "", "初登年月"},
         {"保险起期", "2024-02-30", "", "保险起期"},
         {"保险起期", "tomorrow", "", "保险起期"},
     };
@@ -118,6 +128,11 @@ TEST(Values, EditAndDisplayText)
         {ColType::Currency, QVariant(), "", ""},
         {ColType::Currency, QVariant(qint64(12345000)), "1234.5", "1,234.50"},
         {ColType::Currency, QVariant(qint64(-50000)), "-5", "-5.00"},
+        {ColType::Currency, QVariant(qint64(1005550)), "100.555", "100.56"},   // edited in full, shown rounded once
+        {ColType::Currency, QVariant(qint64(-49)), "-0.0049", "0.00"},
+        {ColType::Currency, QVariant(QStringLiteral("12.34")), "12.34", "12.34"},
+        {ColType::Currency, QVariant(QStringLiteral("abc")), "abc", "abc"},       // shown as stored, not as 0
+        {ColType::Currency, QVariant(1.5), "1.5", "1.5"},
         {ColType::Date, QVariant(kZeroDateText), "", ""},
         {ColType::Date, QVariant(), "", ""},
         {ColType::Date, QVariant(QStringLiteral("2024-06-01")), "2024-06-01", "2024-06-01"},
@@ -136,11 +151,99 @@ TEST(Values, EditAndDisplayText)
 
 TEST(Values, MoneyStorageRoundTrip)
 {
+    // Stored as held: an amount field has rounded what was typed already.
     EXPECT_TRUE(moneyToStorage(Money()).isNull());
-    EXPECT_TRUE(moneyToStorage(Money::fromUnits(49)).isNull());  // below half a cent
-    EXPECT_EQ(moneyToStorage(Money::fromUnits(50)), QVariant(qint64(100)));
-    EXPECT_EQ(moneyFromStorage(QVariant(qint64(123400))), Money::fromUnits(123400));
-    EXPECT_TRUE(moneyFromStorage(QVariant()).isZero());
-    // Amounts that a table keeps as text read the same way.
-    EXPECT_EQ(moneyFromStorage(QVariant(QStringLiteral("12.34"))), Money::fromUnits(123400));
+    EXPECT_EQ(moneyToStorage(Money::fromUnits(49)), QVariant(qint64(49)));
+    EXPECT_EQ(moneyToStorage(Money::fromUnits(-Money::kMaxUnits)), QVariant(qint64(-Money::kMaxUnits)));
+    EXPECT_THROW(moneyToStorage(Money::fromUnits(Money::kMaxUnits + 1)), ValueError);
+
+    // What a stored value reads as; text-kept amounts are read exactly, or
+    // rounded once to cents beyond four decimals.
+    struct Case { QVariant stored; std::optional<qint64> units; };
+    const Case cases[] = {
+        {QVariant(), 0},
+        {QVariant(qint64(123400)), 123400},
+        {QVariant(QString()), 0},
+        {QVariant(QStringLiteral("12.34")), 123400},
+        {QVariant(QStringLiteral("-1.005")), -10050},
+        {QVariant(QStringLiteral("0.00495")), 0},
+        {QVariant(QStringLiteral("1.004999")), 10000},
+        {QVariant(QStringLiteral("-2.67501")), -26800},
+        {QVariant(QStringLiteral("1,234.5")), 12345000},
+        {QVariant(QStringLiteral("abc")), std::nullopt},
+        {QVariant(QStringLiteral("12,34")), std::nullopt},
+        {QVariant(1.5), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto m = readStoredMoney(c.stored);
+        ASSERT_EQ(m.has_value(), c.units.has_value()) << c.stored.toString().toStdString();
+        if (m) {
+            EXPECT_EQ(m->units(), *c.units) << c.stored.toString().toStdString();
+            EXPECT_EQ(moneyFromStorage(c.stored), *m);
+        } else {
+            EXPECT_TRUE(moneyFromStorage(c.stored).isZero());
+        }
+    }
+}
+
+TEST(Values, DatesTypedTheEverydayWay)
+{
+    struct Case { const char *typed; QDate expected; };
+    const Case cases[] = {
+        {"1990-05-03", QDate(1990, 5, 3)},
+        {"1990-5-3", QDate(1990, 5, 3)},
+        {"1990/5/3", QDate(1990, 5, 3)},
+        {"1990.5.3", QDate(1990, 5, 3)},
+        {"19900503", QDate(1990, 5, 3)},
+        {"1990年5月3日", QDate(1990, 5, 3)},
+        {"1990年05月03", QDate(1990, 5, 3)},
+        {" 2024/12/31 ", QDate(2024, 12, 31)},
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"", QDate()},
+        {"2026-02-30", QDate()},
+        {"2026-1", QDate()},
+        {"2026-13-01", QDate()},
+        {"1990/5-3", QDate()},   // one separator, used twice
+        {"1990053", QDate()},
+        {"199005031", QDate()},
+        {"90-5-3", QDate()},
+        {"1990年5月", QDate()},
+        {"tomorrow", QDate()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(parseDateText(s(c.typed)), c.expected) << c.typed;
+        const ColumnDef &date = motorColumn("保险起期");
+        if (c.expected.isValid()) {
+            EXPECT_EQ(storageFromText(date, s(c.typed)), QVariant(dateToStorage(c.expected))) << c.typed;
+        } else if (!QString::fromUtf8(c.typed).trimmed().isEmpty()) {
+            EXPECT_THROW(storageFromText(date, s(c.typed), s("保险起期")), ValueError) << c.typed;
+        }
+    }
+    EXPECT_EQ(invalidDateMessage(s("生日"), s("2026-02-30")), s("生日：“2026-02-30”不是有效的日期。"));
+}
+
+// A text cut to its column never splits a character: not an emoji's
+// surrogate pair, not a letter from its accents, not a joined emoji.
+TEST(Values, CutKeepsWholeCharacters)
+{
+    const QString a49 = QString(49, QLatin1Char('a'));
+    const QString a48 = QString(48, QLatin1Char('a'));
+    struct Case { QString in; int max; QString expected; };
+    const Case cases[] = {
+        {a49 + s("😀"), 50, a49},                       // the pair would end at 51
+        {a48 + s("😀"), 50, a48 + s("😀")},             // fits exactly
+        {a48 + s("😀x"), 50, a48 + s("😀")},
+        {a49 + s("é"), 50, a49},                  // base and its accent go together
+        {a48 + s("éx"), 50, a48 + s("é")},
+        {a48 + s("👍🏽"), 50, a48},                       // emoji with skin tone: four units
+        {a48 + s("🇨🇳"), 50, a48},                        // a flag: two pairs
+        {s("👨‍👩‍👧") + a49, 5, QString()},                  // a family of three joined: eight units, whole or not at all
+        {QString(60, QChar(u'保')), 50, QString(50, QChar(u'保'))},
+        {s("短"), 50, s("短")},
+        {s("😀"), 1, QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(cutToLength(c.in, c.max), c.expected) << c.in.toStdString();
+        EXPECT_EQ(storageFromText(ColumnDef{s("c"), ColType::Text, c.max, {}}, c.in).toString(), c.expected);
+    }
 }

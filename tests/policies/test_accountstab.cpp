@@ -2,6 +2,7 @@
 #include "connection.h"
 #include "database.h"
 #include "dataset.h"
+#include "fakeservices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -526,6 +527,108 @@ TEST(AccountsTab, ProfitMustBeAWholeNumber)
     ds.post();
     EXPECT_EQ(db.stored("车险投保单", s("利润")), s("<null>"));
     EXPECT_EQ(db.stored("车险投保单", s("净保费比例")), s("50"));
+}
+
+// ------------------------------------------------------------ bounds
+
+// 保险费 99999999999999 with the net ratio and the fee
+// ratio on the net premium at 1000 %. No amount wraps around: the premium
+// beyond the bound is not taken, the result beyond it is not computed, each
+// with a word naming the field, and a save stores nothing until it is put right.
+TEST(AccountsTab, AmountsAndResultsBeyondTheBoundAreRefused)
+{
+    Db db;
+    const Fixture f = fixtures().front();
+    db.insert(f);
+    Dataset ds(s("policy"), Statement(s("select * from 车险投保单")));
+    ds.setConnection(db.conn.get());
+    ds.open();
+    FakeMessages messages;
+    AccountsTab t(AccountsSettings::motor());
+    t.setMessageService(&messages);
+    t.load(ds);
+    type(t.ratio(0), s("1000"));
+    type(t.ratio(3), s("1000"));
+    messages.calls.clear();
+
+    t.premium()->selectAll();
+    QTest::keyClicks(t.premium(), QLatin1String("99999999999999"));
+    EXPECT_EQ(plain(t.premium()), s("999999999999"));
+    const QString bound = Money::boundText();
+    // At 99,999,999,999 the fee on the net premium (10 × 10 × P) goes beyond
+    // the bound first, at 999,999,999,999 the net premium; the next digit
+    // makes the premium itself too large.
+    EXPECT_EQ(messages.texts(),
+              QStringList({s("提示|按净保费计算的费用：计算结果超出允许的金额范围（%1），未能计算。").arg(bound),
+                           s("提示|净保费：计算结果超出允许的金额范围（%1），未能计算。").arg(bound),
+                           s("提示|保险费：“9999999999999”超出允许的金额范围（%1），未被接受。").arg(bound),
+                           s("提示|保险费：“9999999999999”超出允许的金额范围（%1），未被接受。").arg(bound)}));
+    EXPECT_EQ(plain(t.derived(0)), s("999999999990"));  // the last net premium that could be computed
+    EXPECT_EQ(plain(t.derived(1)), s("99999999999.9"));  // 10 % of the premium is an amount
+
+    const QStringList columns = {s("保险费合计"), s("净保费"), s("按保费计算的费用"), s("按净保费计算的费用"),
+                                 s("净保费比例")};
+    auto stored = [&] {
+        QStringList out;
+        for (const QString &c : columns) out << db.stored("车险投保单", c);
+        return out;
+    };
+    const QStringList before = stored();
+    ds.edit();
+    try {
+        t.save(ds);
+        ADD_FAILURE() << "an overflowing split was saved";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), s("净保费：计算结果超出允许的金额范围（%1），无法保存。").arg(bound));
+    }
+    ds.post();
+    EXPECT_EQ(stored(), before);
+
+    // Put right, the split is exact at the top of the range.
+    type(t.ratio(0), s("10"));
+    EXPECT_EQ(plain(t.derived(0)), s("99999999999.9"));
+    EXPECT_EQ(plain(t.derived(3)), s("999999999999"));
+    ds.edit();
+    t.save(ds);
+    ds.post();
+    EXPECT_EQ(stored(), QStringList({s("9999999999990000"), s("999999999999000"), s("999999999999000"),
+                                     s("9999999999990000"), s("10")}));
+}
+
+// Typed amounts are rounded once, from the exact decimal, to two decimals,
+// whether the column keeps units or text (the non-motor commission).
+TEST(AccountsTab, TypedAmountsRoundOnceWhereverTheyAreKept)
+{
+    struct Case { const char *typed, *units, *text; };
+    const Case cases[] = {
+        {"0.00495", "<null>", ""},
+        {"1.004999", "10000", "1"},
+        {"0.005", "100", "0.01"},
+        {"-0.005", "-100", "-0.01"},
+        {"-1.004999", "-10000", "-1"},
+        {"2.675", "26800", "2.68"},
+        {"12.345678", "123500", "12.35"},
+        {"1,234.565", "12345700", "1234.57"},
+    };
+    const auto all = fixtures();
+    for (const Fixture *f : {&all[0], &all[2]}) {
+        Db db;
+        db.insert(*f);
+        Dataset ds(s("policy"), Statement(s("select * from %1").arg(s(f->table))));
+        ds.setConnection(db.conn.get());
+        ds.open();
+        AccountsTab t(settingsOf(f->kind));
+        t.setModifyMode(true);
+        t.load(ds);
+        for (const Case &c : cases) {
+            type(rowOf(t, "佣金").amount, s(c.typed));
+            ds.edit();
+            t.save(ds);
+            ds.post();
+            EXPECT_EQ(db.stored(f->table, s("佣金")), s(f->kind == Kind::NonMotor ? c.text : c.units))
+                << f->table << " " << c.typed;
+        }
+    }
 }
 
 // ------------------------------------------------------------ modes

@@ -311,6 +311,8 @@ TEST_F(MotorFixture, NewPolicyWritesPolicyAndCustomerRow)
     f<ComboField>(*e, "证件类型")->setText(s("护照"));
     f<QLineEdit>(*e, "三责保险费")->setText(s("1200.5"));
     f<QLineEdit>(*e, "后排保险费")->setText(s("350"));
+    f<QLineEdit>(*e, "保险金额")->setText(s("100.555"));     // kept as typed, to four decimals
+    f<QLineEdit>(*e, "新车购置价")->setText(s("1,234.56"));  // as amounts are shown
     f<ComboField>(*e, "赔偿限额")->setText(s("15万元"));  // typed: new mode takes typed text here
     e->accounts()->premium()->setValue(Money::fromWhole(3000));
     e->accounts()->profit()->setText(s("88"));
@@ -331,6 +333,8 @@ TEST_F(MotorFixture, NewPolicyWritesPolicyAndCustomerRow)
     EXPECT_EQ(p[s("赔偿限额")], s("15万元"));
     EXPECT_EQ(p[s("三责保险费")].toLongLong(), 12005000);
     EXPECT_EQ(p[s("后排保险费")].toLongLong(), 350);
+    EXPECT_EQ(p[s("保险金额")].toLongLong(), 1005550);
+    EXPECT_EQ(p[s("新车购置价")].toLongLong(), 12345600);
     EXPECT_TRUE(p[s("车损保险费")].isNull());  // empty amounts are NULL
     EXPECT_EQ(p[s("保险费合计")].toLongLong(), 30000000);
     EXPECT_EQ(p[s("利润")].toLongLong(), 88);
@@ -413,6 +417,10 @@ TEST_F(MotorFixture, UnstorableNumbersRefusedBeforeAnyWrite)
         {"三责保险费", "一千", "第三者责任险—保险费：“一千”不是有效的金额，无法保存。", "基本险信息"},
         {"后排保险费", "350.5", "车上人员责任险—保险费（后排）：“350.5”不是整数，无法保存。", "基本险信息"},
         {"新车购置价", "12万", "车辆损失险—新车购置价：“12万”不是有效的金额，无法保存。", "基本险信息"},
+        {"保险金额", "100.55555", "车辆损失险—保险金额：“100.55555”的小数超过四位，无法保存。", "基本险信息"},
+        {"盗抢保额", "99999999999999",
+         "盗抢险—保额：“99999999999999”超出允许的金额范围（±1,000,000,000,000.00），无法保存。", "基本险信息"},
+        {"初登年月", "2026-02-30", "初登年月：“2026-02-30”不是有效的日期。", "被保险人信息"},
         {"利润", "12.5", "利润：“12.5”不是整数，无法保存。", "帐务"},
     };
     storePolicy(number(1), s("甲"));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace tolvaris;
 
@@ -23,6 +24,12 @@ namespace {
 void typeText(QWidget *w, const QString &text)
 {
     for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// One key whose text is `text` (an emoji is one key of two UTF-16 units).
+void typeKey(QWidget *w, const QString &text)
+{
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
 }
 
 void commitText(QWidget *w, const QString &text)
@@ -66,7 +73,7 @@ TEST(AmountEdit, TextsByFocus)
         {"0.004", "", ""},  // rounds to zero: empty
         {"800", "800", "800.00"},
         {"12.5", "12.5", "12.50"},
-        {"41.66625", "41.67", "41.67"},  // 12.5 % of 333.33
+        {"41.6662", "41.67", "41.67"},
         {"-0.005", "-0.01", "-0.01"},
         {"1234567.891", "1234567.89", "1,234,567.89"},
     };
@@ -75,7 +82,7 @@ TEST(AmountEdit, TextsByFocus)
     auto *other = win.add(new QLineEdit, "other");
     win.show();
     for (const auto &c : cases) {
-        const Money m = *Money::parse(QString::fromLatin1(c.value));
+        const Money m = *Money::parse(QString::fromLatin1(c.value), Rounding::Exact);
         other->setFocus();
         amount->setValue(m);
         EXPECT_EQ(amount->plainText(), QString::fromLatin1(c.plain)) << c.value;
@@ -99,7 +106,7 @@ TEST(AmountEdit, TypingAndChangeSignal)
     amount->setFocus();
     QTest::keyClicks(amount, QLatin1String("-12a.5.3"));
     EXPECT_EQ(amount->text(), QStringLiteral("-12.53"));
-    EXPECT_EQ(amount->value(), *Money::parse(QStringLiteral("-12.53")));
+    EXPECT_EQ(amount->value(), Money::fromUnits(-125300));
     // "-" alone is zero (no change), then -1, -12, -12. (same value), -12.5, -12.53.
     EXPECT_EQ(changed.count(), 4);
     QTest::keyClick(amount, Qt::Key_Home);
@@ -135,7 +142,7 @@ TEST(AmountEdit, TypingAndChangeSignal)
     EXPECT_EQ(changed.count(), 7);
 
     // Paste goes through the same rule.
-    paste(amount, QStringLiteral("1,000"));
+    paste(amount, QStringLiteral("abc"));
     EXPECT_EQ(amount->text(), QString());
     paste(amount, QStringLiteral("99.9"));
     EXPECT_EQ(amount->plainText(), QStringLiteral("99.9"));
@@ -143,6 +150,106 @@ TEST(AmountEdit, TypingAndChangeSignal)
     amount->setReadOnly(true);
     QTest::keyClicks(amount, QLatin1String("5"));
     EXPECT_EQ(amount->plainText(), QStringLiteral("99.9"));
+}
+
+// What is typed is rounded once, from the exact decimal, to two decimals.
+TEST(AmountEdit, TypedAmountsRoundOnce)
+{
+    struct Case { const char *typed, *plain; qint64 units; };
+    const Case cases[] = {
+        {"0.00495", "", 0},
+        {"1.004999", "1", 10000},
+        {"0.005", "0.01", 100},
+        {"-0.005", "-0.01", -100},
+        {"-1.004999", "-1", -10000},
+        {"2.675", "2.68", 26800},
+        {"12.345678", "12.35", 123500},
+        {"1,234.565", "1234.57", 12345700},
+    };
+    Window win;
+    auto *amount = win.add(new AmountEdit, "amount");
+    win.show();
+    amount->setFocus();
+    for (const auto &c : cases) {
+        amount->selectAll();
+        QTest::keyClicks(amount, QLatin1String(c.typed));
+        EXPECT_EQ(amount->plainText(), QString::fromLatin1(c.plain)) << c.typed;
+        EXPECT_EQ(amount->value().units(), c.units) << c.typed;
+    }
+    // A value set by the program is held as the field shows it.
+    amount->setValue(Money::fromUnits(1005550));
+    EXPECT_EQ(amount->value().units(), 1005600);
+}
+
+TEST(AmountEdit, ThousandsSeparatorsAsDisplayed)
+{
+    Window win;
+    auto *amount = win.add(new AmountEdit, "amount");
+    auto *other = win.add(new QLineEdit, "other");
+    win.show();
+    amount->setFocus();
+    QTest::keyClicks(amount, QLatin1String("1,234.56"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1,234.56"));
+    EXPECT_EQ(amount->value().units(), 12345600);
+    QTest::keyClicks(amount, QLatin1String(","));  // not among the decimals
+    EXPECT_EQ(amount->text(), QStringLiteral("1,234.56"));
+    other->setFocus();
+    EXPECT_EQ(amount->text(), QStringLiteral("1,234.56"));
+
+    // The display text, copied and pasted back, is the same amount.
+    amount->setValue(Money::fromWhole(2000));
+    const QString shown = amount->text();
+    EXPECT_EQ(shown, QStringLiteral("2,000.00"));
+    amount->setFocus();
+    amount->selectAll();
+    paste(amount, QStringLiteral("1,234,567.5"));
+    EXPECT_EQ(amount->value().units(), 12345675000);
+    amount->selectAll();
+    paste(amount, shown);
+    EXPECT_EQ(amount->value(), Money::fromWhole(2000));
+
+    // Separators do not count against the limit of typed characters.
+    amount->clearValue();
+    amount->setMaxChars(7);
+    QTest::keyClicks(amount, QLatin1String("1,234,5678"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(amount->value(), Money::fromWhole(1234567));
+}
+
+TEST(AmountEdit, AnAmountBeyondTheBoundIsRefusedAndTold)
+{
+    Window win;
+    auto *amount = win.add(new AmountEdit, "amount");
+    win.show();
+    QSignalSpy changed(amount, &AmountEdit::valueChanged);
+    QSignalSpy refused(amount, &AmountEdit::inputRefused);
+    amount->setFocus();
+
+    // Typed: the digit that goes beyond a trillion is not taken.
+    QTest::keyClicks(amount, QLatin1String("99999999999999"));
+    EXPECT_EQ(amount->text(), QStringLiteral("999999999999"));
+    EXPECT_EQ(amount->value(), Money::fromWhole(999999999999));
+    ASSERT_EQ(refused.count(), 2);
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("9999999999999"));
+    EXPECT_EQ(changed.count(), 12);
+
+    // Exactly the bound is an amount; past it is not.
+    amount->selectAll();
+    QTest::keyClicks(amount, QLatin1String("1000000000000.01"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1000000000000.0"));
+    EXPECT_EQ(refused.count(), 3);
+
+    // Pasted, also by the program: the field goes back to what it held.
+    amount->setValue(Money::fromWhole(500));
+    amount->selectAll();
+    paste(amount, QStringLiteral("99999999999999"));
+    QApplication::processEvents();
+    EXPECT_EQ(amount->text(), QStringLiteral("500"));
+    EXPECT_EQ(amount->value(), Money::fromWhole(500));
+    ASSERT_EQ(refused.count(), 4);
+    EXPECT_EQ(refused.last().at(0).toString(), QStringLiteral("99999999999999"));
+    EXPECT_EQ(amountInputRefusal(QStringLiteral("保险费"), QStringLiteral("99999999999999")),
+              QStringLiteral("保险费：“99999999999999”超出允许的金额范围（±1,000,000,000,000.00），未被接受。"));
 }
 
 TEST(AmountEdit, MaxCharsLimitsTypingNotTheDisplay)
@@ -240,13 +347,16 @@ TEST(DateEdit, EmptyStateTypingAndClearing)
     other->setFocus();
     EXPECT_EQ(date->date(), QDate(2023, 1, 9));
     EXPECT_EQ(date->text(), QStringLiteral("2023-01-09"));
+    // A text that is no date stays as typed, and the field keeps its date.
     date->setFocus();
     date->selectAll();
     QTest::keyClicks(date, QLatin1String("2023-02-30x"));
     EXPECT_EQ(date->text(), QStringLiteral("2023-02-30"));
     EXPECT_EQ(date->date(), QDate(2023, 1, 9));
     other->setFocus();
-    EXPECT_EQ(date->text(), QStringLiteral("2023-01-09"));
+    EXPECT_EQ(date->text(), QStringLiteral("2023-02-30"));
+    EXPECT_FALSE(date->textIsDate());
+    EXPECT_EQ(date->date(), QDate(2023, 1, 9));
     date->setFocus();
     date->selectAll();
     QTest::keyClicks(date, QLatin1String("2023-12-31"));
@@ -259,6 +369,53 @@ TEST(DateEdit, EmptyStateTypingAndClearing)
     EXPECT_TRUE(date->isEmpty());
     EXPECT_EQ(date->dateText(), QString());
     EXPECT_EQ(changed.last().at(0).toDate(), QDate());
+}
+
+TEST(DateEdit, EverydayFormsBecomeDatesAndOtherTextsAreTold)
+{
+    struct Case { const char *typed; QDate date; const char *shown; };
+    const Case cases[] = {
+        {"1990/5/3", QDate(1990, 5, 3), "1990-05-03"},
+        {"1990.5.3", QDate(1990, 5, 3), "1990-05-03"},
+        {"19900503", QDate(1990, 5, 3), "1990-05-03"},
+        {"1990年5月3日", QDate(1990, 5, 3), "1990-05-03"},
+        {"1990-5-3", QDate(1990, 5, 3), "1990-05-03"},
+        {"2026-02-30", QDate(), "2026-02-30"},
+        {"2026-1", QDate(), "2026-1"},
+        {"1990年5月", QDate(), "1990年5月"},
+    };
+    Window win;
+    auto *date = win.add(new DateEdit, "sr");
+    auto *other = win.add(new QLineEdit, "other");
+    auto *button = win.add(new QPushButton(QStringLiteral("保存")), "save");
+    win.show();
+    QSignalSpy told(date, &DateEdit::invalidDate);
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        date->clearDate();
+        date->setFocus();
+        typeText(date, typed);
+        EXPECT_EQ(date->text(), typed) << c.typed;  // nothing typed is lost on the way
+        EXPECT_EQ(date->textIsDate(), c.date.isValid()) << c.typed;
+        EXPECT_EQ(date->typedDate(), c.date) << c.typed;
+        told.clear();
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(date->date(), c.date) << c.typed;
+        EXPECT_EQ(date->text(), QString::fromUtf8(c.shown)) << c.typed;
+        ASSERT_EQ(told.count(), c.date.isValid() ? 0 : 1) << c.typed;
+        if (!c.date.isValid()) EXPECT_EQ(told.first().at(0).toString(), typed);
+    }
+
+    // Going to a button is left to the button's command: no word here.
+    told.clear();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QLatin1String("2026-1"));
+    button->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_FALSE(date->textIsDate());
 }
 
 TEST(DateEdit, CalendarWindowPicksAndClears)
@@ -299,6 +456,48 @@ TEST(DateEdit, CalendarWindowPicksAndClears)
     date->setReadOnly(true);
     date->openCalendar();
     EXPECT_TRUE(date->calendarDialog() == nullptr || !date->calendarDialog()->isVisible());
+}
+
+// A limited field takes whole characters: an emoji or an accented letter
+// that does not fit is left out, never cut in half.
+TEST(KeyFilters, LimitedFieldsKeepWholeCharacters)
+{
+    Window win;
+    auto *e = win.add(new QLineEdit, "name");
+    auto *combo = win.add(new ComboField, "way");
+    e->setMaxLength(5);
+    keepWholeCharacters(e);
+    combo->setMaxTextLength(5);
+    combo->setListOnly(false);
+    win.show();
+
+    struct Case { const char *how; std::function<void(QLineEdit *)> input; const char *expected; };
+    const Case cases[] = {
+        {"typed", [](QLineEdit *l) { typeText(l, QStringLiteral("abcd")), typeKey(l, QStringLiteral("😀")); }, "abcd"},
+        {"typed, fits", [](QLineEdit *l) { typeText(l, QStringLiteral("abc")), typeKey(l, QStringLiteral("😀")); }, "abc😀"},
+        {"pasted by keys", [](QLineEdit *l) {
+             typeText(l, QStringLiteral("abc"));
+             QApplication::clipboard()->setText(QStringLiteral("x😀y"));
+             QTest::keyClick(l, Qt::Key_V, Qt::ControlModifier);
+         }, "abcx"},
+        {"input method", [](QLineEdit *l) {
+             typeText(l, QStringLiteral("abcd"));
+             commitText(l, QStringLiteral("é"));
+         }, "abcd"},
+        {"input method, cut before the accented letter", [](QLineEdit *l) {
+             typeText(l, QStringLiteral("abc"));
+             commitText(l, QStringLiteral("xé"));
+         }, "abcx"},
+    };
+    for (QLineEdit *field : {e, combo->lineEdit()}) {
+        ASSERT_NE(field, nullptr);
+        for (const auto &c : cases) {
+            field->clear();
+            field->setFocus();
+            c.input(field);
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.expected)) << c.how << " in " << field->objectName().toStdString();
+        }
+    }
 }
 
 TEST(ComboField, ListOnlyAndTypedModes)

@@ -33,7 +33,7 @@ std::vector<FieldDecl> sampleFields()
         {.caption = s("手机号："), .kind = FieldKind::Phone, .column = s("手机"), .group = insured, .tab = basic},
         {.caption = s("初登年月："), .kind = FieldKind::Date, .column = s("初登年月"), .group = insured, .tab = basic},
         {.caption = s("车辆种类："), .kind = FieldKind::Combo, .column = s("车辆种类"), .items = {QString(), s("个人车辆"), s("企业车辆")}, .options = ListOnly | LoadOnly, .group = s("车辆信息"), .tab = basic, .objectName = s("车辆种类2")},
-        {.caption = s("保险金额："), .kind = FieldKind::Text, .column = s("保险金额"), .group = s("车辆损失险"), .tab = covers},
+        {.caption = s("保险金额："), .kind = FieldKind::TypedAmount, .column = s("保险金额"), .group = s("车辆损失险"), .tab = covers},
         {.caption = s("后排保险费："), .kind = FieldKind::Text, .column = s("后排保险费"), .group = s("车上人员责任险"), .tab = covers},
         {.caption = s("保险期限：自"), .kind = FieldKind::Date, .column = s("保险起期"), .group = s("保险期限"), .tab = covers, .row = s("period")},
         {.caption = s("零时起至"), .kind = FieldKind::Date, .column = s("保险止期"), .group = s("保险期限"), .tab = covers, .row = s("period"), .suffix = s("零时止")},
@@ -56,7 +56,7 @@ std::vector<FieldDecl> sampleFields()
 // The motor fixture row: every declared column set, an empty date, a NULL amount.
 const QVariantList kMotorRow = {
     s("代理"), s("企业车辆"), s("21700002203010600123"), s("西安某某有限公司"), s("139.15"), s("2019-06-01"),
-    qint64(1500000000), QVariant(), s("2024-03-16"), s("1899-12-30"), qint64(35000000), s("12.5"),
+    qint64(1500005550), QVariant(), s("2024-03-16"), s("1899-12-30"), qint64(35000000), s("12.5"),
     qint64(4375000), s("转账"), qint64(1), qint64(120), s("2024-03-15"), s("备注<b>文字</b>"),
 };
 const QStringList kMotorCols = {
@@ -167,7 +167,7 @@ TEST(FormBuilder, LoadThenSaveCopiesTheRowExactly)
     EXPECT_EQ(f.builder.field<ComboField>(s("车辆种类2"))->text(), s("企业车辆"));
     EXPECT_EQ(f.builder.field<AmountEdit>(s("保险费合计"))->plainText(), s("3500"));
     EXPECT_EQ(f.builder.field<AmountEdit>(s("净保费"))->plainText(), s("437.5"));
-    EXPECT_EQ(f.builder.field<QLineEdit>(s("保险金额"))->text(), s("150000"));
+    EXPECT_EQ(f.builder.field<QLineEdit>(s("保险金额"))->text(), s("150000.555"));  // as typed, four decimals
     EXPECT_TRUE(f.builder.field<DateEdit>(s("保险止期"))->isEmpty());
     EXPECT_EQ(f.builder.field<DateEdit>(s("sr"))->date(), QDate(1980, 2, 29));
     EXPECT_TRUE(f.builder.field<QCheckBox>(s("实收保费人工审核"))->isChecked());
@@ -210,6 +210,11 @@ TEST(FormBuilder, ABadValueNamesTheCaptionAndWritesNothing)
         {"利润", "12.5", "利润"},
         {"后排保险费", "两百", "后排保险费"},
         {"保险金额", "15万", "保险金额"},
+        {"保险金额", "100.55555", "保险金额"},
+        {"保险金额", "1,00", "保险金额"},
+        {"保险金额", "1000000000000.01", "保险金额"},
+        {"初登年月", "2026-02-30", "初登年月"},
+        {"保险起期", "2026-1", "保险期限：自"},
     };
     for (const auto &c : cases) {
         f.builder.load(db.motor);
@@ -270,6 +275,87 @@ TEST(FormBuilder, ClearEnableListModeAndLongStoredTexts)
     EXPECT_EQ(f.builder.fieldText(s("保单号")), longNo);
     f.builder.clear();
     EXPECT_EQ(f.builder.field<QLineEdit>(s("保单号"))->maxLength(), 20);
+}
+
+// Each amount column declares how its field keeps what is typed.
+TEST(FormBuilder, AmountColumnsNeedAnAmountField)
+{
+    struct Case { const char *column; FieldKind kind; bool accepted; };
+    const Case cases[] = {
+        {"保险金额", FieldKind::TypedAmount, true},
+        {"保险金额", FieldKind::Amount, true},
+        {"保险金额", FieldKind::Text, false},
+        {"保险金额", FieldKind::Numeric, false},
+        {"后排保险费", FieldKind::TypedAmount, false},  // a whole-number column
+        {"被保险人", FieldKind::TypedAmount, false},
+        {"被保险人", FieldKind::Text, true},
+    };
+    for (const auto &c : cases) {
+        FormBuilder b(kMotorTable, {{.caption = s("字段："), .kind = c.kind, .column = s(c.column)}});
+        if (c.accepted) {
+            std::unique_ptr<QWidget> form(b.build());
+            EXPECT_NE(b.widget(s(c.column)), nullptr) << c.column;
+        } else {
+            EXPECT_THROW(b.build(), std::invalid_argument) << c.column << " " << int(c.kind);
+        }
+    }
+    // A text column holding an amount is an amount column too.
+    FormBuilder nonMotor(kNonMotorTable, {{.caption = s("自留："), .kind = FieldKind::Text, .column = s("自留")}});
+    EXPECT_THROW(nonMotor.build(), std::invalid_argument);
+}
+
+TEST(FormBuilder, DatesAndAmountsTheFieldsRefuseAreTold)
+{
+    Form f;
+    f.form->show();
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form));
+    QSignalSpy refused(&f.builder, &FormBuilder::fieldRefused);
+    auto *first = f.builder.field<DateEdit>(s("初登年月"));
+    auto *insured = f.builder.widget(s("被保险人"));
+
+    // An everyday date is what the field saves, also before it is left.
+    first->setFocus();
+    QTest::keyClicks(first, QLatin1String("1990/5/3"));
+    EXPECT_EQ(f.builder.fieldText(s("初登年月")), s("1990-05-03"));
+    EXPECT_FALSE(f.builder.refusal());
+
+    // A text that is no date is saved as nothing: it is told when the user
+    // moves on, and a save refuses it.
+    first->selectAll();
+    QTest::keyClicks(first, QLatin1String("2026-02-30"));
+    insured->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).value<QWidget *>(), first);
+    EXPECT_EQ(refused.at(0).at(1).toString(), s("初登年月：“2026-02-30”不是有效的日期。"));
+    EXPECT_EQ(f.builder.fieldText(s("初登年月")), s("2026-02-30"));
+    const FormBuilder::Refusal r = f.builder.refusal();
+    EXPECT_EQ(r.field, first);
+    EXPECT_EQ(r.message, s("初登年月：“2026-02-30”不是有效的日期。"));
+    EXPECT_FALSE(f.builder.refusal(1));  // the customer page's dates are in order
+
+    // An amount beyond the bound.
+    auto *premium = f.builder.field<AmountEdit>(s("保险费合计"));
+    f.builder.tabWidget()->setCurrentWidget(f.builder.page(s("基本险信息")));
+    premium->setFocus();
+    QTest::keyClicks(premium, QLatin1String("10000000000000"));
+    ASSERT_EQ(refused.count(), 2);
+    EXPECT_EQ(refused.at(1).at(0).value<QWidget *>(), premium);
+    EXPECT_EQ(refused.at(1).at(1).toString(),
+              s("保险费：“10000000000000”超出允许的金额范围（±1,000,000,000,000.00），未被接受。"));
+}
+
+TEST(FormBuilder, LimitedMemoKeepsWholeCharacters)
+{
+    Form f;
+    auto *memo = f.builder.field<MemoEdit>(s("备注"));
+    ASSERT_EQ(memo->maxLength(), 50);
+    memo->insertPlainText(QString(49, QLatin1Char('a')) + s("😀"));
+    EXPECT_EQ(memo->text(), QString(49, QLatin1Char('a')));
+    memo->clear();
+    memo->insertPlainText(QString(48, QLatin1Char('a')) + s("éx"));
+    EXPECT_EQ(memo->text(), QString(48, QLatin1Char('a')) + s("é"));
 }
 
 TEST(FormBuilder, ChoicePairWritesBothColumns)

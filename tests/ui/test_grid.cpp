@@ -2,6 +2,7 @@
 #include "grid_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -50,6 +51,75 @@ TEST(GridFooter, FormatsNumberInsideText)
         FooterValue v{c.kind, c.count, Money::fromUnits(c.units)};
         EXPECT_EQ(formatFooter(QString::fromUtf8(c.format), v), QString::fromUtf8(c.expected)) << c.format;
     }
+    // A sum that could not be made, and amounts left out of one, are said.
+    EXPECT_EQ(formatFooter(QStringLiteral("合计：0.00"), {FooterKind::Sum, 0, Money(), 0, true}),
+              QStringLiteral("合计：超出范围"));
+    EXPECT_EQ(formatFooter(QStringLiteral("0.00"), {FooterKind::Sum, 0, Money::fromUnits(12345000), 2, false}),
+              QStringLiteral("1234.50（另有2项金额无法识别）"));
+}
+
+// Amounts a table keeps as text show and sum as the amounts they are; a
+// stored value that is no amount shows as stored, is told once, and is left
+// out of the sum with a word, never read as 0.
+TEST(GridModel, TextAmountsAndUnreadableAmounts)
+{
+    auto conn = Connection::openMemory();
+    createSchema(*conn);
+    struct Row { const char *retained; const char *commission; };
+    const Row rows[] = {{"1234.5", "66.6"}, {"0.00495", "1,000"}, {"abc", nullptr}, {nullptr, ""}};
+    for (const Row &r : rows)
+        conn->exec(QStringLiteral("insert into 个贷投保单 (自留, 佣金) values (?, ?)"), {text(r.retained), text(r.commission)});
+    Dataset ds(QStringLiteral("AdoGedai"), Statement("select * from 个贷投保单"));
+    ds.setConnection(conn.get());
+    ds.open();
+    DatasetModel m(&ds, {{.field = QStringLiteral("自留"), .footer = FooterKind::Sum, .footerFormat = QStringLiteral("合计：0.00")},
+                         {.field = QStringLiteral("佣金"), .footer = FooterKind::Sum, .footerFormat = QStringLiteral("0.00")}});
+    QSignalSpy told(&m, &DatasetModel::unreadableAmount);
+    EXPECT_EQ(m.kindAt(0), ColumnKind::Currency);
+    EXPECT_EQ(m.kindAt(1), ColumnKind::Currency);
+    auto shown = [&m](int c) {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r, c)).toString();
+        return out;
+    };
+    EXPECT_EQ(shown(0), L({"1,234.50", "0.00", "abc", ""}));
+    EXPECT_EQ(shown(1), L({"66.60", "1,000.00", "", ""}));
+    EXPECT_EQ(m.cellText(2, 0), QStringLiteral("abc"));
+    EXPECT_TRUE(m.isUnreadableAmount(2, 0));
+    EXPECT_FALSE(m.isUnreadableAmount(1, 0));
+    EXPECT_FALSE(m.data(m.index(2, 0), Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(m.data(m.index(0, 0), Qt::ToolTipRole).isNull());
+    ASSERT_EQ(told.count(), 1);  // once, however often the cell is shown
+    EXPECT_EQ(told.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(told.at(0).at(1).toString(), QStringLiteral("自留"));
+    EXPECT_EQ(told.at(0).at(2).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(m.footerText(0), QStringLiteral("合计：1234.50（另有1项金额无法识别）"));
+    EXPECT_EQ(m.footerText(1), QStringLiteral("1066.60"));
+
+    // The same in a currency column that holds a text, and a sum beyond the bound.
+    MotorFixture f{{"A1", "张三", 1000, nullptr, 0, 0}, {"A2", "李四", 2000, nullptr, 0, 0}};
+    f.conn->exec(QStringLiteral("update 车险投保单 set 保险费合计='十元' where 保单号='A2'"));
+    f.ds.reopen(f.ds.statement());
+    DatasetModel motor(&f.ds, MotorFixture::columns());
+    const int premium = motor.columnOf(QStringLiteral("保险费合计"));
+    EXPECT_EQ(motor.cellText(1, premium), QStringLiteral("十元"));
+    EXPECT_TRUE(motor.isUnreadableAmount(1, premium));
+    EXPECT_EQ(motor.footerText(premium), QStringLiteral("合计：0.10（另有1项金额无法识别）"));
+    f.conn->exec(QStringLiteral("update 车险投保单 set 保险费合计=?"), {Money::kMaxUnits});
+    f.ds.reopen(f.ds.statement());
+    EXPECT_EQ(motor.footerText(premium), QStringLiteral("合计：超出范围"));
+    EXPECT_EQ(motor.cellText(0, premium), QStringLiteral("1,000,000,000,000.00"));
+    EXPECT_FALSE(motor.isUnreadableAmount(0, premium));
+
+    // The grid passes the word on, after the paint that found it.
+    DataGrid grid;
+    QSignalSpy gridTold(&grid, &DataGrid::unreadableAmount);
+    grid.bind(&ds, {{.field = QStringLiteral("自留")}});
+    grid.gridModel()->data(grid.gridModel()->index(2, 0));
+    EXPECT_EQ(gridTold.count(), 0);
+    QApplication::processEvents();
+    ASSERT_GE(gridTold.count(), 1);
+    EXPECT_EQ(gridTold.at(0).at(0).toString(), QStringLiteral("第3行的“自留”不是金额：“abc”，按原样显示。"));
 }
 
 TEST(GridFooter, CountsAndSumsExactly)
