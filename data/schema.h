@@ -34,7 +34,8 @@ struct TableDef {
     const ColumnDef &key() const { return columns.front(); }
 };
 
-constexpr int kSchemaVersion = 1;
+// 1: the first schema. 2: admin.pass holds password hashes.
+constexpr int kSchemaVersion = 2;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive

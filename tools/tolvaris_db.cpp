@@ -1,5 +1,6 @@
 // tolvaris-db: creates an empty database, fills a demo database of a given
-// size, or checks a file.
+// size, checks a file, or replaces the plain passwords of an older file by
+// their hashes.
 #include "database.h"
 #include "demo.h"
 #include "values.h"
@@ -27,7 +28,8 @@ int usage(const QString &problem = {})
     std::fputs("usage:\n"
                "  tolvaris-db init FILE [--user NAME --password P [--ordinary]]\n"
                "  tolvaris-db demo FILE --customers N --policies N [--seed S] [--today yyyy-MM-dd]\n"
-               "  tolvaris-db check FILE\n",
+               "  tolvaris-db check FILE\n"
+               "  tolvaris-db hash-passwords FILE\n",
                stderr);
     return kExitUsage;
 }
@@ -82,6 +84,9 @@ int runInit(const QString &path, const QStringList &args)
     } catch (const DbError &e) {
         err(e.message());
         return kExitFailed;
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
     }
     out(u"已创建数据库：%1（用户 %2，%3）"_s.arg(path, user.name, user.advanced ? u"高级用户"_s : u"普通用户"_s));
     return 0;
@@ -114,6 +119,9 @@ int runDemo(const QString &path, const QStringList &args)
     } catch (const DbError &e) {
         err(e.message());
         return kExitFailed;
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
     }
     try {
         // A new file has nothing to protect: keep the rollback journal in
@@ -143,7 +151,24 @@ int runCheck(const QString &path, const QStringList &args)
         err(r.reason);
         return kExitFailed;
     }
+    // Sound all the same: such a file still lets its users log in.
+    if (r.plainPasswords > 0)
+        out(u"%1 个用户的密码仍以明文保存（tolvaris-db hash-passwords 可将其改为散列值）"_s.arg(r.plainPasswords));
     out(u"ok"_s);
+    return 0;
+}
+
+int runHashPasswords(const QString &path, const QStringList &args)
+{
+    if (!args.isEmpty()) return usage(u"unknown argument: %1"_s.arg(args.first()));
+    try {
+        const auto c = openDatabase(path);
+        const int n = hashPlainPasswords(*c);
+        out(u"已将 %1 个用户的明文密码改为散列值"_s.arg(n));
+    } catch (const std::exception &e) {  // DbError included; its what() is the same text
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
+    }
     return 0;
 }
 
@@ -159,5 +184,6 @@ int main(int argc, char **argv)
     if (command == u"init"_s) return runInit(path, rest);
     if (command == u"demo"_s) return runDemo(path, rest);
     if (command == u"check"_s) return runCheck(path, rest);
+    if (command == u"hash-passwords"_s) return runHashPasswords(path, rest);
     return usage(u"unknown command: %1"_s.arg(command));
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tolvaris;
 
@@ -74,6 +75,13 @@ const QString kBackupFailed = QStringLiteral("提示|提示：数据备份失败
 const QString kRestoreOk = QStringLiteral("提示|提示：数据恢复成功,建议您重起程序");
 const QString kRestoreFailed = QStringLiteral("提示|提示：数据恢复失败");
 
+// The permission bits of a file; -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -91,6 +99,7 @@ TEST(Backup, SnapshotOfTheOpenDatabaseReplacesTheChosenFile)
     const QString typed = f.path(QStringLiteral("backups/周五"));  // no extension typed
     const QString target = typed + QStringLiteral(".bck");
     writeFile(target, "an older file under the same name");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     f.fake.files.savePaths = {typed};
 
     backupDatabase(f.ctx, nullptr);
@@ -110,6 +119,7 @@ TEST(Backup, SnapshotOfTheOpenDatabaseReplacesTheChosenFile)
     EXPECT_TRUE(check.ok) << check.reason.toStdString();
     EXPECT_EQ(BackupFixture::customersIn(target), kThree);
     EXPECT_EQ(BackupFixture::filesIn(f.path(QStringLiteral("backups"))), QStringList{QStringLiteral("周五.bck")});
+    EXPECT_EQ(modeOf(target), 0600);  // the replaced file was readable by all
     EXPECT_EQ(f.customers(), kThree);  // the program goes on with its file
 }
 
@@ -220,6 +230,7 @@ TEST(Restore, PutsTheBackupInPlaceAndReconnects)
         EXPECT_TRUE(name.startsWith(QStringLiteral("data.dat"))) << name.toStdString();
     EXPECT_FALSE(QFile::exists(f.session.path() + QStringLiteral(".before-restore")));
     EXPECT_EQ(BackupFixture::customersIn(backup), kThree);
+    EXPECT_EQ(modeOf(f.session.path()), 0600);
 
     // Restoring the live file onto itself changes nothing.
     f.fake.files.openPaths = {f.session.path()};
