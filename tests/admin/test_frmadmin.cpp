@@ -31,10 +31,11 @@ public:
     AdminFixture(const std::vector<User> &users, const char *login)
         : session(dir.filePath(QStringLiteral("data.dat")))
     {
-        createDatabase(session.path(), {QStringLiteral("first"), QStringLiteral("x"), true});
+        // The schema alone: the users are the test's own (hashing a first
+        // user's password would only cost time).
+        createSchema(*Connection::open(session.path(), Connection::Mode::Create));
         session.open();
         Connection &c = session.connection();
-        c.exec(QStringLiteral("delete from admin"));
         for (const User &u : users) {
             known << QString::fromUtf8(u.pass);
             c.exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),

@@ -26,10 +26,10 @@ class LoginFixture {
 public:
     explicit LoginFixture(std::initializer_list<User> users) : session(dir.filePath(QStringLiteral("data.dat")))
     {
-        createDatabase(session.path(), {QStringLiteral("first"), QStringLiteral("x"), true});
+        // The schema alone: the users are the test's own (hashing a first
+        // user's password would only cost time).
+        createSchema(*Connection::open(session.path(), Connection::Mode::Create));
         session.open();
-        Connection &c = session.connection();
-        c.exec(QStringLiteral("delete from admin"));
         for (const User &u : users) add(u);
         ctx = Context{fake.services(), &session, &state};
         login = std::make_unique<TFrmLogin>(ctx);

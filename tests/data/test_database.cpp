@@ -133,11 +133,20 @@ TEST_F(DbFile, FilesAreTheOwnersOnly)
         EXPECT_EQ(modeOf(path), 0600);
     }
     {
-        // The WAL and shared-memory files of an open database.
+        // The WAL and shared-memory files of an open database, and copies of
+        // it: into a new file, or into an empty one that others could read.
         auto c = openDatabase(path);
         c->exec(QStringLiteral("insert into khlb (name) values ('x')"));
         EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
         EXPECT_EQ(modeOf(path + QStringLiteral("-shm")), 0600);
+        const QString copy = dir.filePath(QStringLiteral("copy.bck")), over = dir.filePath(QStringLiteral("over.bck"));
+        writeFile(over, {});
+        ASSERT_TRUE(QFile::setPermissions(over, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        for (const QString &target : {copy, over}) {
+            c->backupTo(target);
+            EXPECT_EQ(modeOf(target), 0600) << target.toStdString();
+            EXPECT_TRUE(checkDatabase(target).ok) << target.toStdString();
+        }
     }
 
     const QString shared = dir.filePath(QStringLiteral("Shared"));
