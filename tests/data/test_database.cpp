@@ -158,6 +158,8 @@ TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
         EXPECT_EQ(names(), c.expected) << c.name;
         EXPECT_EQ(openDatabase(path)->userVersion(), kSchemaVersion) << c.name;
     }
+}
+
 TEST_F(DbFile, FilesAreTheOwnersOnly)
 {
     // A Data folder made here is the owner's only; one that exists keeps its mode.
