@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "schema.h"
+#include "unitofwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QString databasePathFor(const QString &exeDir)
 
 void createSchema(Connection &c)
 {
-    Transaction tx(c);
+    UnitOfWork tx(c);
     for (const auto &t : allTables()) {
         c.exec(createTableSql(t));
         for (const auto &i : createIndexSql(t)) c.exec(i);
@@ -72,7 +73,7 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
 {
     for (const auto &m : steps) {
         if (m.toVersion <= c.userVersion() || m.toVersion > target) continue;
-        Transaction tx(c);
+        UnitOfWork tx(c);
         m.apply(c);
         c.setUserVersion(m.toVersion);
         tx.commit();

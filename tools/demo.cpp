@@ -2,6 +2,7 @@
 
 #include "capital.h"
 #include "money.h"
+#include "unitofwork.h"
 #include "policymath.h"
 #include "schema.h"
 #include "values.h"
@@ -904,7 +905,7 @@ private:
 
 DemoCounts fillDemo(Connection &c, const DemoOptions &o)
 {
-    Transaction tx(c);
+    UnitOfWork tx(c);
     const DemoCounts n = Demo(c, o).run();
     tx.commit();
     return n;

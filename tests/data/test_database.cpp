@@ -3,6 +3,7 @@
 #include "database.h"
 #include "schema.h"
 #include "statement.h"
+#include "unitofwork.h"
 
 #include <QDate>
 #include <QDir>
@@ -176,11 +177,11 @@ struct Conn : ::testing::Test {
 };
 } // namespace
 
-TEST_F(Conn, TransactionWritesAllOrNothing)
+TEST_F(Conn, UnitOfWorkWritesAllOrNothing)
 {
     EXPECT_THROW(
         {
-            Transaction tx(*c);
+            UnitOfWork tx(*c);
             add(1, QStringLiteral("a"));
             add(1, QStringLiteral("b"));  // duplicate key
             tx.commit();
@@ -189,7 +190,7 @@ TEST_F(Conn, TransactionWritesAllOrNothing)
     EXPECT_EQ(count(), 0);
 
     {
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         add(1, QStringLiteral("a"));
         add(2, QStringLiteral("b"));
         tx.commit();
@@ -197,17 +198,17 @@ TEST_F(Conn, TransactionWritesAllOrNothing)
     EXPECT_EQ(count(), 2);
 }
 
-TEST_F(Conn, NestedTransactions)
+TEST_F(Conn, NestedUnitsOfWork)
 {
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         add(1, QStringLiteral("kept"));
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(2, QStringLiteral("rolled back"));
         }
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(3, QStringLiteral("committed inside"));
             inner.commit();
         }
@@ -217,16 +218,16 @@ TEST_F(Conn, NestedTransactions)
               QStringLiteral("1,3"));
 
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(4, QStringLiteral("inner committed, outer not"));
             inner.commit();
         }
     }
     EXPECT_EQ(count(), 2);
     // The connection is usable and outside any transaction afterwards.
-    EXPECT_TRUE(sqlite3_get_autocommit(c->handle()));
+    EXPECT_FALSE(c->inTransaction());
 }
 
 TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)

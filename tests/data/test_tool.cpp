@@ -53,7 +53,7 @@ QByteArray contentHash(const QString &path)
         Query q(*c, QStringLiteral("select * from %1 order by 1").arg(quoteIdent(t.name)));
         while (q.step())
             for (int i = 0; i < q.columnCount(); ++i) {
-                h.addData(QByteArray::number(q.columnType(i)));
+                h.addData(QByteArray::number(int(q.columnKind(i))));
                 h.addData(q.text(i).toUtf8());
                 h.addData(QByteArrayView("\x1f", 1));
             }

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 #include "export.h"
+#include "unitofwork.h"
 #include "grid_fixture.h"
 
 #include <QDir>
@@ -159,7 +160,7 @@ TEST(GridExport, FullDiskKeepsThePreviousFile)
 {
     MotorFixture f{};
     {
-        Transaction tx(*f.conn);
+        UnitOfWork tx(*f.conn);
         for (int i = 0; i < 3000; ++i)
             f.insert({QStringLiteral("P%1").arg(i).toUtf8().constData(), "被保险人名称较长的一位客户", 123456 + i,
                       "2024-01-01", i % 7 == 0, i});
