@@ -6,6 +6,7 @@
 #include "export.h"
 #include "fields.h"
 #include "frmaddkh.h"
+#include "guard.h"
 #include "lookup.h"
 #include "values.h"
 
@@ -145,12 +146,16 @@ TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(
             c->setMaxTextLength(50);
             c->setText(kAllEntries);
             c->installEventFilter(this);
-            connect(c, &ComboField::textChanged, this, [this, &s](const QString &t) { search(s, t); });
+            connect(c, &ComboField::textChanged, this, [this, &s](const QString &t) {
+                runGuarded(ctx_.messages(), this, [&] { search(s, t); });
+            });
             w = c;
         } else {
             auto *e = new QLineEdit(panel);
             e->setMaxLength(50);
-            connect(e, &QLineEdit::textChanged, this, [this, &s](const QString &t) { search(s, t); });
+            connect(e, &QLineEdit::textChanged, this, [this, &s](const QString &t) {
+                runGuarded(ctx_.messages(), this, [&] { search(s, t); });
+            });
             w = e;
         }
         w->setObjectName(s.objectName);
@@ -183,6 +188,7 @@ TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(
     dxDBGrid1 = new DataGrid(this);
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
     dxDBGrid1->bind(&customers(), customerColumns());
+    dxDBGrid1->setMessageService(&ctx_.messages());
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto menuItem = [this](const char *objectName, const char *text) {
@@ -208,17 +214,18 @@ TFrmMyKh::TFrmMyKh(const Context &ctx, QWidget *parent) : QWidget(parent), ctx_(
     layout->addWidget(dxDBGrid1, 1);
     resize(900, 560);
 
-    connect(btnNew, &QToolButton::clicked, this, &TFrmMyKh::NewClick);
-    connect(btnModify, &QToolButton::clicked, this, &TFrmMyKh::ModifyClick);
-    connect(btnDelete, &QToolButton::clicked, this, &TFrmMyKh::DeleteClick);
-    connect(btnShowAll, &QToolButton::clicked, this, &TFrmMyKh::ShowAllClick);
-    connect(btnExport, &QToolButton::clicked, this, &TFrmMyKh::ExportClick);
+    MessageService &m = ctx_.messages();
+    connect(btnNew, &QToolButton::clicked, this, guarded(m, this, &TFrmMyKh::NewClick));
+    connect(btnModify, &QToolButton::clicked, this, guarded(m, this, &TFrmMyKh::ModifyClick));
+    connect(btnDelete, &QToolButton::clicked, this, guarded(m, this, &TFrmMyKh::DeleteClick));
+    connect(btnShowAll, &QToolButton::clicked, this, guarded(m, this, &TFrmMyKh::ShowAllClick));
+    connect(btnExport, &QToolButton::clicked, this, guarded(m, this, &TFrmMyKh::ExportClick));
     connect(btnClose, &QToolButton::clicked, this, &TFrmMyKh::CloseClick);
-    connect(mnuNew, &QAction::triggered, this, &TFrmMyKh::NewClick);
-    connect(mnuModify, &QAction::triggered, this, &TFrmMyKh::ModifyClick);
-    connect(mnuDelete, &QAction::triggered, this, &TFrmMyKh::DeleteClick);
-    connect(mnuExport, &QAction::triggered, this, &TFrmMyKh::ExportClick);
-    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { ModifyClick(); });
+    connect(mnuNew, &QAction::triggered, this, guarded(m, this, &TFrmMyKh::NewClick));
+    connect(mnuModify, &QAction::triggered, this, guarded(m, this, &TFrmMyKh::ModifyClick));
+    connect(mnuDelete, &QAction::triggered, this, guarded(m, this, &TFrmMyKh::DeleteClick));
+    connect(mnuExport, &QAction::triggered, this, guarded(m, this, &TFrmMyKh::ExportClick));
+    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, guarded(m, this, &TFrmMyKh::ModifyClick));
 }
 
 TFrmMyKh::~TFrmMyKh() = default;
@@ -228,7 +235,7 @@ Dataset &TFrmMyKh::customers() const { return ctx_.dm().ADOQuery1; }
 void TFrmMyKh::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!shown_ && !e->spontaneous()) FormShow();
+    if (!shown_ && !e->spontaneous()) runGuarded(ctx_.messages(), this, [this] { FormShow(); });
 }
 
 void TFrmMyKh::FormShow()

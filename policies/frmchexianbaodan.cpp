@@ -2,6 +2,7 @@
 
 #include "accountstab.h"
 #include "formbuilder.h"
+#include "guard.h"
 #include "unitofwork.h"
 #include "values.h"
 
@@ -307,11 +308,12 @@ void TFrmCheXianBaodan::buildButtons()
     btnSave_ = make("btnSave", "保存");
     btnModify_ = make("btnModify", "修改");
     btnExit_ = make("btnExit", "退出");
-    connect(btnPrior_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnPriorClick);
-    connect(btnNext_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnNextClick);
-    connect(btnSaveNew_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnSaveNewClick);
-    connect(btnSave_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnSaveClick);
-    connect(btnModify_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnModifyClick);
+    MessageService &m = ctx_.messages();
+    connect(btnPrior_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnPriorClick));
+    connect(btnNext_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnNextClick));
+    connect(btnSaveNew_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnSaveNewClick));
+    connect(btnSave_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnSaveClick));
+    connect(btnModify_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnModifyClick));
     connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
