@@ -7,6 +7,7 @@
 #include "frmadmin.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
+#include "guard.h"
 #include "refdata.h"
 #include "reloadable.h"
 #include "version.h"
@@ -475,7 +476,7 @@ void TFrmMain::buildTray()
 void TFrmMain::connectCommands()
 {
     auto on = [this](const char *name, auto slot) {
-        connect(command(QString::fromLatin1(name)), &QAction::triggered, this, slot);
+        connect(command(QString::fromLatin1(name)), &QAction::triggered, this, guarded(ctx_.messages(), this, slot));
     };
     on("actUserManagement", [this] {
         TFrmAdmin dlg(ctx_, this);
@@ -526,7 +527,7 @@ void TFrmMain::connectCommands()
     // and the keys alike.
     for (const char *n : {"actNewMotor", "actNewMarine", "actNewNonMotor"}) {
         QAction *a = command(QString::fromLatin1(n));
-        connect(a, &QAction::triggered, this, [this, a] { newPolicy(a); });
+        connect(a, &QAction::triggered, this, guarded(ctx_.messages(), this, [this, a] { newPolicy(a); }));
     }
 }
 
@@ -628,7 +629,7 @@ void TFrmMain::showEvent(QShowEvent *e)
     // Marked before the steps: a failing step is reported once, not on
     // every later show.
     firstShown_ = true;
-    firstShow();
+    runGuarded(ctx_.messages(), this, [this] { firstShow(); });
 }
 
 void TFrmMain::firstShow()

@@ -3,6 +3,7 @@
 #include "password.h"
 #include "privatefile.h"
 #include "schema.h"
+#include "unitofwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ QString databasePathFor(const QString &exeDir)
 
 void createSchema(Connection &c)
 {
-    Transaction tx(c);
+    UnitOfWork tx(c);
     for (const auto &t : allTables()) {
         c.exec(createTableSql(t));
         for (const auto &i : createIndexSql(t)) c.exec(i);
@@ -53,7 +54,7 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
     auto c = Connection::open(path, Connection::Mode::Create);
     try {
         createSchema(*c);
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
                 {user.name, stored, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
         addStandardCustomerCategories(*c);
@@ -104,7 +105,7 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
 {
     for (const auto &m : steps) {
         if (m.toVersion <= c.userVersion() || m.toVersion > target) continue;
-        Transaction tx(c);
+        UnitOfWork tx(c);
         m.apply(c);
         c.setUserVersion(m.toVersion);
         tx.commit();
@@ -137,7 +138,7 @@ int hashPlainPasswords(Connection &c)
     std::vector<QString> hashes;
     for (const Plain &p : plain) hashes.push_back(password::hash(p.stored));
     int replaced = 0;
-    Transaction tx(c);
+    UnitOfWork tx(c);
     for (size_t i = 0; i < plain.size(); ++i) {
         c.exec(QStringLiteral("update admin set pass=? where id=? and pass=?"), {hashes[i], plain[i].id, plain[i].stored});
         replaced += c.changes();

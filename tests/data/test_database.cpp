@@ -4,6 +4,7 @@
 #include "password.h"
 #include "schema.h"
 #include "statement.h"
+#include "unitofwork.h"
 
 #include <QDate>
 #include <QDir>
@@ -296,11 +297,11 @@ struct Conn : ::testing::Test {
 };
 } // namespace
 
-TEST_F(Conn, TransactionWritesAllOrNothing)
+TEST_F(Conn, UnitOfWorkWritesAllOrNothing)
 {
     EXPECT_THROW(
         {
-            Transaction tx(*c);
+            UnitOfWork tx(*c);
             add(1, QStringLiteral("a"));
             add(1, QStringLiteral("b"));  // duplicate key
             tx.commit();
@@ -309,7 +310,7 @@ TEST_F(Conn, TransactionWritesAllOrNothing)
     EXPECT_EQ(count(), 0);
 
     {
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         add(1, QStringLiteral("a"));
         add(2, QStringLiteral("b"));
         tx.commit();
@@ -324,7 +325,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
     createDatabase(path, {QStringLiteral("admin"), QStringLiteral("pw"), true}).reset();
     auto mine = Connection::open(path);
     auto other = Connection::open(path);
-    sqlite3_busy_timeout(mine->handle(), 20);
+    mine->setBusyTimeout(20);
     mine->exec(QStringLiteral("delete from khlb"));
     mine->exec(QStringLiteral("insert into khlb (id, name) values (100, 'before')"));
 
@@ -341,7 +342,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
         {"plain statement", true, [&] { mine->exec(QStringLiteral("delete from khlb")); }, DbError::Kind::Busy},
         {"write transaction", true,
          [&] {
-             Transaction tx(*mine);
+             UnitOfWork tx(*mine);
              mine->exec(QStringLiteral("update khlb set name='y'"));
              tx.commit();
          },
@@ -370,17 +371,17 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
               QStringLiteral("before|after"));
 }
 
-TEST_F(Conn, NestedTransactions)
+TEST_F(Conn, NestedUnitsOfWork)
 {
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         add(1, QStringLiteral("kept"));
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(2, QStringLiteral("rolled back"));
         }
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(3, QStringLiteral("committed inside"));
             inner.commit();
         }
@@ -390,16 +391,16 @@ TEST_F(Conn, NestedTransactions)
               QStringLiteral("1,3"));
 
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(4, QStringLiteral("inner committed, outer not"));
             inner.commit();
         }
     }
     EXPECT_EQ(count(), 2);
     // The connection is usable and outside any transaction afterwards.
-    EXPECT_TRUE(sqlite3_get_autocommit(c->handle()));
+    EXPECT_FALSE(c->inTransaction());
 }
 
 TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)

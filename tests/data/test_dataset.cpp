@@ -2,6 +2,7 @@
 // table, RecID, codecs on fields, the signals a grid follows, big rows.
 #include "dataset.h"
 #include "database.h"
+#include "unitofwork.h"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,7 @@ TEST_F(DatasetTest, BigRowsReadBackExactly)
     const QString wide = QString(70000, QChar(u'备')) + QStringLiteral("end");
     const QString huge = QString(1500000, QChar(u'x'));
     {
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         Query q(*c, QStringLiteral("insert into khgx (khjc, bz, sdkh, 用户) values (?, ?, ?, ?)"));
         for (int i = 0; i < 3000; ++i) {
             const QString remark = i == 1234 ? wide : i == 2000 ? huge : QStringLiteral("备注%1").arg(i);
