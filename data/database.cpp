@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace tolvaris {
 
@@ -30,13 +31,18 @@ QString databasePathFor(const QString &exeDir)
     return base + QStringLiteral("/Tolvaris/Data/data.dat");
 }
 
+namespace {
+void createTable(Connection &c, const TableDef &t)
+{
+    c.exec(createTableSql(t));
+    for (const auto &i : createIndexSql(t)) c.exec(i);
+}
+} // namespace
+
 void createSchema(Connection &c)
 {
     Transaction tx(c);
-    for (const auto &t : allTables()) {
-        c.exec(createTableSql(t));
-        for (const auto &i : createIndexSql(t)) c.exec(i);
-    }
+    for (const auto &t : allTables()) createTable(c, t);
     c.setUserVersion(kSchemaVersion);
     tx.commit();
 }
@@ -63,8 +69,19 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
 
 const std::vector<Migration> &migrations()
 {
-    // No released schema change yet; add {version, step} entries in order.
-    static const std::vector<Migration> steps;
+    // Ordered by version; each step brings a file of the version before it
+    // to its own, from the one declaration of the tables.
+    static const std::vector<Migration> steps = {
+        // 2: reminders are stored by the program: their owner, a range's last
+        // day, and each user's standing reminder rules.
+        {2,
+         [](Connection &c) {
+             const TableDef &alert = *findTable(QStringLiteral("alert"));
+             c.exec(addColumnSql(alert, QStringLiteral("用户")));
+             c.exec(addColumnSql(alert, QStringLiteral("AlertEndDate")));
+             createTable(c, *findTable(QStringLiteral("alertset")));
+         }},
+    };
     return steps;
 }
 
@@ -82,9 +99,11 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
 QString whyNotOurs(Connection &c)
 {
     try {
-        // The file must be readable as a database and hold every table of ours.
+        // The file must be readable as a database and hold every table of
+        // ours that its version has; a migration brings the later ones.
+        const int version = std::max(c.userVersion(), 1);
         for (const auto &t : allTables())
-            if (!c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
+            if (t.since <= version && !c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
     } catch (const DbError &) {
         return QStringLiteral("不是数据库文件");
     }

@@ -239,6 +239,13 @@ void Dataset::setStatement(const Statement &st)
     stmt_ = st;
 }
 
+void Dataset::setReportColumns(const QHash<QString, ColType> &types)
+{
+    close();
+    report_ = types;
+    colNames_.clear();  // the column map is built anew at the next open
+}
+
 void Dataset::open() { openRows(true); }
 
 void Dataset::openForAppend() { openRows(false); }
@@ -249,8 +256,9 @@ void Dataset::openRows(bool withRows)
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
     Query q(*conn_, withRows ? stmt_.text : QStringLiteral("select * from (%1) limit 0").arg(stmt_.text));
     q.bindAll(stmt_.params);
-    const QString tableName = tableOfStatement(stmt_.text);
-    const TableDef *table = findTable(tableName);
+    // A report writes nowhere: no table, so no key to write by.
+    const QString tableName = report_.isEmpty() ? tableOfStatement(stmt_.text) : QString();
+    const TableDef *table = tableName.isEmpty() ? nullptr : findTable(tableName);
     const int n = q.columnCount();
     // The same table and result columns as last time (a reopen): the column
     // map stands as it is.
@@ -272,6 +280,8 @@ void Dataset::openRows(bool withRows)
             col.def = table_ ? table_->column(col.name) : nullptr;
             if (col.def) {
                 col.type = col.def->type;
+            } else if (!report_.isEmpty()) {
+                col.type = report_.value(col.name, ColType::Text);
             } else {
                 const char *decl = sqlite3_column_decltype(q.handle(), c);
                 if (decl && QByteArray(decl).toUpper().contains("INT")) col.type = ColType::Integer;

@@ -28,13 +28,14 @@ struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;
     QStringList indexes;     // each entry: comma-separated column list
+    int since = 1;           // the schema version that brought the table
 
     const ColumnDef *column(const QString &name) const;  // case-insensitive
     int columnIndex(const QString &name) const;           // -1 when absent
     const ColumnDef &key() const { return columns.front(); }
 };
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive
@@ -46,6 +47,8 @@ inline const QString kNonMotorTable = QStringLiteral("个贷投保单");
 
 QString createTableSql(const TableDef &t);
 QStringList createIndexSql(const TableDef &t);
+// "ALTER TABLE ... ADD COLUMN" for a declared column, for a migration step.
+QString addColumnSql(const TableDef &t, const QString &column);
 QString quoteIdent(const QString &name);
 
 } // namespace tolvaris
