@@ -183,9 +183,11 @@ TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
         EXPECT_EQ(c->tableColumns(s(table)), declared) << table;
     }
     // The stored reminder stays, without an owner; a new rule row gets the defaults.
-    Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null from alert"));
-    ASSERT_TRUE(q.step());
-    EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3), s("续保提醒a11"));
+    {
+        Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null from alert"));
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3), s("续保提醒a11"));
+    }
     c->exec(s("insert into alertset (用户) values ('x')"));
     EXPECT_EQ(c->scalar(s("select 续保提醒 + 续保天数 + 欠费提醒 + 欠费天数 + 生日提醒 + 生日天数 from alertset")).toInt(), 0);
     EXPECT_EQ(c->scalar(s("select count(*) from pragma_index_list('alertset') where origin='c'")).toInt(), 1);
