@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "datagrid.h"
+#include "fields.h"
 #include "journalparts.h"
 #include "toolbar.h"
 

@@ -29,7 +29,9 @@ Statement todaysRemindersStatement(const QString &user, const QDate &today)
 
 Statement laterRemindersStatement(const QString &user, const QDate &today)
 {
-    return {QStringLiteral("Select * from Alert where AlertDate>?") + kOwnReminders, {dateToStorage(today), user}};
+    // In the order they were stored, whatever index the engine reads by.
+    return {QStringLiteral("Select * from Alert where AlertDate>?") + kOwnReminders + QStringLiteral(" order by id"),
+            {dateToStorage(today), user}};
 }
 
 Statement dueForRenewalStatement(const QDate &today)

@@ -25,7 +25,8 @@ const QStringList &reminderKinds();
 bool reminderKindHasRange(const QString &kind);
 
 // The reminders a user is shown: his own and those without an owner (stored
-// before reminders had one). Today's, and those dated after today.
+// before reminders had one). Today's, and those dated after today in the
+// order they were stored.
 Statement todaysRemindersStatement(const QString &user, const QDate &today);
 Statement laterRemindersStatement(const QString &user, const QDate &today);
 // Every motor policy whose cover ended on or before today, of every user,
