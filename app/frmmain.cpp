@@ -535,7 +535,8 @@ void TFrmMain::connectCommands()
     // bar while they are open; the reminder settings open alike from all
     // four places.
     auto sideBarBackWhenGone = [this](auto *w) {
-        connect(w, &QObject::destroyed, this, [this] { setSideBarVisible(true); });
+        // Tied to the side bar: a window closed as the main window goes finds it gone.
+        connect(w, &QObject::destroyed, nav_, [this] { setSideBarVisible(true); });
         return w;
     };
     on("actWorkLog", [this, sideBarBackWhenGone] {
