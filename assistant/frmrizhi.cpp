@@ -104,6 +104,8 @@ TFrmRiZhi::TFrmRiZhi(const Context &ctx, QWidget *parent) : ListWindow(ctx, pare
                                {QStringLiteral("mnuExport"), QStringLiteral("导出")},
                                {QStringLiteral("mnuImport"), QStringLiteral("导入")},
                                {QStringLiteral("mnuPrint"), QStringLiteral("打印")}});
+    // Tab leaves the grid for the entry instead of walking its cells.
+    dxDBGrid1->setTabKeyNavigation(false);
     connect(dxDBGrid1, &DataGrid::clicked, this, [this](const QModelIndex &index) {
         const int row = dxDBGrid1->gridModel()->datasetRow(index.row());
         run([this, row] { SelectEntry(row); });
@@ -142,9 +144,11 @@ TFrmRiZhi::TFrmRiZhi(const Context &ctx, QWidget *parent) : ListWindow(ctx, pare
     body->setSizes({200, 800});
     setPanel(body);
 
-    QWidget *order[] = {btnNew, btnSave, btnAll, btnCategories, btnSearch, btnPrint, btnExit, TreeView1, dxDBGrid1};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    setTabOrder(dxDBGrid1, entry->tabOrder().front());
+    // Tab: the tool bar, the tree, the grid, the entry, then its formatting.
+    QList<QWidget *> order = {btnNew, btnSave, btnAll, btnCategories, btnSearch, btnPrint, btnExit, TreeView1, dxDBGrid1};
+    order += entry->tabOrder();
+    order += formatBar->tabOrder();
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     deleteRules.whenEmpty = {kDeleteTitle, QStringLiteral("提示：暂时无记录可删除！")};
     deleteRules.question = {kDeleteTitle, QStringLiteral("您确认要删除此日志记录吗？")};

@@ -152,6 +152,14 @@ void FormatBar::attach(QPlainTextEdit *content)
     });
 }
 
+QList<QWidget *> FormatBar::tabOrder() const
+{
+    QList<QWidget *> order = {cbFont, cbSize, btnCut, btnCopy, btnPaste, btnUndo, btnBold, btnItalic, btnUnderline,
+                              cbColor};
+    for (QToolButton *b : btnExtra) order << b;
+    return order;
+}
+
 // ------------------------------------------------------------- edit area
 
 EntryArea::EntryArea(QWidget *parent) : QWidget(parent)

@@ -52,6 +52,8 @@ public:
     // underline when it is the font's only style and adds it otherwise. The
     // other buttons do nothing.
     void attach(QPlainTextEdit *content);
+    // The controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 };
 
 // The edit area of one entry.

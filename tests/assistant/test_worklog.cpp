@@ -508,3 +508,22 @@ TEST(Clauses, AFrameWhoseKeywordBoxKeepsItsPromptAndOnlyExitActs)
     w->btnExit->click();
     QTRY_VERIFY(alive.isNull());
 }
+
+TEST(WorkLog, TabGoesFromTheToolBarThroughTreeAndGridToTheEntryAndItsFormatting)
+{
+    LogFixture f;
+    auto w = f.open();
+    QStringList order;
+    QWidget *at = w->btnNew;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus && at->isVisibleTo(w.get()) && !at->objectName().isEmpty()
+            && !at->objectName().startsWith(QLatin1String("qt_")))
+            order << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != w->btnNew);
+    EXPECT_EQ(order.join(QLatin1Char(',')),
+              QStringLiteral("btnNew,btnSave,btnAll,btnCategories,btnSearch,btnPrint,btnExit,TreeView1,dxDBGrid1,"
+                             "dtpDate,dtpTime,cbMood,cbWeather,edtTitle,cbCategory,memContent,cbFont,cbSize,btnCut,"
+                             "btnCopy,btnPaste,btnUndo,btnBold,btnItalic,btnUnderline,cbColor,btnExtra1,btnExtra2,"
+                             "btnExtra3,btnExtra4,btnExtra5"));
+}
