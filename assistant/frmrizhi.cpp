@@ -125,9 +125,9 @@ TFrmRiZhi::TFrmRiZhi(const Context &ctx, QWidget *parent) : ListWindow(ctx, pare
     entry->fillMoods();
     entry->dtpDate->setDate(ctx_.clock().today());
     entry->dtpTime->setTime(ctx_.clock().now().time());
-    // Choosing a weather or clicking the font box goes on to the title.
-    connect(entry->cbWeather, &QComboBox::activated, entry->edtTitle, [this] { entry->edtTitle->setFocus(); });
-    formatBar->cbFont->installEventFilter(this);
+    // Choosing a weather or a font goes on to the title.
+    for (QComboBox *box : {entry->cbWeather, static_cast<QComboBox *>(formatBar->cbFont)})
+        connect(box, &QComboBox::activated, entry->edtTitle, [this] { entry->edtTitle->setFocus(); });
 
     // The grid (the frame's page stack) above the edit area, the tree beside both.
     auto *right = new QSplitter(Qt::Vertical, this);
@@ -170,12 +170,6 @@ void TFrmRiZhi::showEvent(QShowEvent *e)
 {
     ListWindow::showEvent(e);
     if (!shown_ && !e->spontaneous()) run([this] { FormShow(); });
-}
-
-bool TFrmRiZhi::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == formatBar->cbFont && e->type() == QEvent::MouseButtonRelease) entry->edtTitle->setFocus();
-    return ListWindow::eventFilter(watched, e);
 }
 
 void TFrmRiZhi::FormShow()

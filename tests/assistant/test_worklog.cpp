@@ -320,6 +320,13 @@ TEST(WorkLog, FormattingActsOnTheWholeContent)
     EXPECT_EQ(content->toPlainText(), u8("原文"));
     // The bar changes the look only: nothing is stored.
     EXPECT_EQ(f.column("select count(*) from rizhi"), u8("5"));
+
+    // Choosing a weather or a font goes on to the title.
+    for (QComboBox *box : {w->entry->cbWeather, static_cast<QComboBox *>(bar.cbFont)}) {
+        content->setFocus();
+        emit box->activated(1);
+        EXPECT_EQ(w->focusWidget(), w->entry->edtTitle) << box->objectName().toStdString();
+    }
 }
 
 // --------------------------------------------------------- categories
