@@ -725,9 +725,7 @@ void TFrmMain::showReminderIfDue()
 {
     const Dataset &today = ctx_.dm().AdoAlert;
     const bool due = (today.isActive() && today.recordCount() > 0)
-        || countRows(ctx_.db(), worklistStatement(loadReminderRules(ctx_.db(), ctx_.state->CurrentUser),
-                                                  ctx_.state->CurrentUser, ctx_.clock().today()))
-            > 0;
+        || worklistCount(ctx_.db(), ctx_.state->CurrentUser, ctx_.clock().today()) > 0;
     if (!due) return;
     emit reminderDue();
     TFrmAlert popup(ctx_, this);

@@ -184,6 +184,11 @@ Statement worklistStatement(const ReminderRules &rules, const QString &user, con
     return {u.parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 排序, 日期, 客户"), u.params};
 }
 
+qint64 worklistCount(Connection &c, const QString &user, const QDate &today)
+{
+    return countRows(c, worklistStatement(loadReminderRules(c, user), user, today));
+}
+
 const QHash<QString, ColType> &worklistColumnTypes()
 {
     static const QHash<QString, ColType> types = {

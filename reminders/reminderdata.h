@@ -60,6 +60,8 @@ void saveReminderRules(Connection &c, const QString &user, const ReminderRules &
 // the birthday days from today (across the new year). A rule that is off
 // adds no rows. Renewals first, then arrears, then birthdays, each by date.
 Statement worklistStatement(const ReminderRules &rules, const QString &user, const QDate &today);
+// How many rows the user's worklist has today under his saved rules.
+qint64 worklistCount(Connection &c, const QString &user, const QDate &today);
 // The worklist's columns and their types, for a report dataset.
 const QHash<QString, ColType> &worklistColumnTypes();
 // The columns the worklist shows, in order; each is its own caption.

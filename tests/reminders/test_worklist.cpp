@@ -185,6 +185,7 @@ TEST(Worklist, WindowShowsTheRulesAndExportsItsRows)
     EXPECT_EQ(w.ADOQuery1.recordCount(), 0);
 
     saveReminderRules(f.db(), u8("alice"), {true, 30, true, 15, false, 0});
+    EXPECT_EQ(worklistCount(f.db(), u8("alice"), QDate(2024, 3, 15)), 7);
     w.btnRefresh->click();
     EXPECT_EQ(w.lblRules->text(), u8("保单到期前30天提醒；保单签定后15天未交清保费提醒"));
     EXPECT_EQ(w.ADOQuery1.recordCount(), 7);
