@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace tolvaris {
 
@@ -33,13 +34,18 @@ QString databasePathFor(const QString &exeDir)
     return base + QStringLiteral("/Tolvaris/Data/data.dat");
 }
 
+namespace {
+void createTable(Connection &c, const TableDef &t)
+{
+    c.exec(createTableSql(t));
+    for (const auto &i : createIndexSql(t)) c.exec(i);
+}
+} // namespace
+
 void createSchema(Connection &c)
 {
     UnitOfWork tx(c);
-    for (const auto &t : allTables()) {
-        c.exec(createTableSql(t));
-        for (const auto &i : createIndexSql(t)) c.exec(i);
-    }
+    for (const auto &t : allTables()) createTable(c, t);
     c.setUserVersion(kSchemaVersion);
     tx.commit();
 }
@@ -97,6 +103,15 @@ const std::vector<Migration> &migrations()
         // compares plain passwords and could let nobody in, away from files
         // whose passwords are hashes.
         {3, [](Connection &) {}},
+        // 4: reminders are stored by the program: their owner, a range's last
+        // day, and each user's standing reminder rules.
+        {4,
+         [](Connection &c) {
+             const TableDef &alert = *findTable(QStringLiteral("alert"));
+             c.exec(addColumnSql(alert, QStringLiteral("用户")));
+             c.exec(addColumnSql(alert, QStringLiteral("AlertEndDate")));
+             createTable(c, *findTable(QStringLiteral("alertset")));
+         }},
     };
     return steps;
 }
@@ -150,9 +165,11 @@ int hashPlainPasswords(Connection &c)
 QString whyNotOurs(Connection &c)
 {
     try {
-        // The file must be readable as a database and hold every table of ours.
+        // The file must be readable as a database and hold every table of
+        // ours that its version has; a migration brings the later ones.
+        const int version = std::max(c.userVersion(), 1);
         for (const auto &t : allTables())
-            if (!c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
+            if (t.since <= version && !c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
     } catch (const DbError &) {
         return QStringLiteral("不是数据库文件");
     }

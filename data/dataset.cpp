@@ -191,6 +191,13 @@ void Dataset::setStatement(const Statement &st)
     stmt_ = st;
 }
 
+void Dataset::setReportColumns(const QHash<QString, ColType> &types)
+{
+    close();
+    report_ = types;
+    colNames_.clear();  // the column map is built anew at the next open
+}
+
 void Dataset::open()
 {
     if (!isActive()) load(stmt_, true);
@@ -211,8 +218,9 @@ void Dataset::load(const Statement &st, bool withRows)
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
     Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
     q.bindAll(st.params);
-    const QString tableName = tableOfStatement(st.text);
-    const TableDef *table = findTable(tableName);
+    // A report writes nowhere: no table, so no key to write by.
+    const QString tableName = report_.isEmpty() ? tableOfStatement(st.text) : QString();
+    const TableDef *table = tableName.isEmpty() ? nullptr : findTable(tableName);
     const int n = q.columnCount();
     // The same table and result columns as last time (a reopen): the column
     // map stands as it is.
@@ -225,6 +233,7 @@ void Dataset::load(const Statement &st, bool withRows)
             layout.colNames.push_back(QByteArray(q.columnNameUtf8(c)));
             col.def = table ? table->column(col.name) : nullptr;
             if (col.def) col.type = col.def->type;
+            else if (!report_.isEmpty()) col.type = report_.value(col.name, ColType::Text);
             else if (q.declaredType(c).toUpper().contains("INT")) col.type = ColType::Integer;
             if (table && col.def == &table->key()) layout.keyCol = c;
             layout.colIndex.insert(col.name.toLower(), c);

@@ -49,6 +49,10 @@ public:
     void openForAppend();
     void close();
     bool isActive() const { return state_ != State::Inactive; }
+    // A report: the rows of a statement over several tables or of computed
+    // columns. It is read-only, and its columns take their types from
+    // `types` by name (a column not named reads as text). Closes the dataset.
+    void setReportColumns(const QHash<QString, ColType> &types);
     State state() const { return state_; }
 
     // Columns of the result; names compare case-insensitively, "RecID" is kRecId.
@@ -180,6 +184,7 @@ private:
     State state_ = State::Inactive;
     QVariantList buffer_;          // edit buffer of the current row
     std::vector<bool> modified_;   // columns set since edit()/append()
+    QHash<QString, ColType> report_;  // a report's column types; empty for a table's rows
 };
 
 } // namespace tolvaris

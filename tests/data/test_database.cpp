@@ -283,6 +283,48 @@ TEST(Migrate, AFailingStepChangesNothing)
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin")).toInt(), 0);
 }
 
+TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
+{
+    {
+        // A file as version 1 made it: no reminder owner, range end or rules.
+        auto c = create();
+        c->exec(s("drop table alertset"));
+        c->exec(s("alter table alert drop column 用户"));
+        c->exec(s("alter table alert drop column AlertEndDate"));
+        c->exec(s("insert into alert (AlertDate, leibie, AlertCaption, Remark) values ('2024-03-16', '续保提醒', 'a', 'b')"));
+        c->setUserVersion(1);
+    }
+    EXPECT_TRUE(checkDatabase(path).ok) << checkDatabase(path).reason.toStdString();
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    EXPECT_TRUE(whyNotOurs(*c).isEmpty());
+    for (const char *table : {"alert", "alertset"}) {
+        QStringList declared;
+        for (const ColumnDef &col : findTable(s(table))->columns) declared << col.name;
+        EXPECT_EQ(c->tableColumns(s(table)), declared) << table;
+    }
+    // The stored reminder stays, without an owner; a new rule row gets the defaults.
+    {
+        Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null from alert"));
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3), s("续保提醒a11"));
+    }
+    c->exec(s("insert into alertset (用户) values ('x')"));
+    EXPECT_EQ(c->scalar(s("select 续保提醒 + 续保天数 + 欠费提醒 + 欠费天数 + 生日提醒 + 生日天数 from alertset")).toInt(), 0);
+    EXPECT_EQ(c->scalar(s("select count(*) from pragma_index_list('alertset') where origin='c'")).toInt(), 1);
+
+    // A version-1 file that lacks one of its own tables is still refused.
+    c.reset();
+    for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + s(suffix));
+    {
+        auto old = create();
+        old->exec(s("drop table alertset"));
+        old->exec(s("drop table rizhi"));
+        old->setUserVersion(1);
+    }
+    EXPECT_THROW(openDatabase(path), DbError);
+}
+
 // ------------------------------------------------------------ Connection
 
 namespace {
