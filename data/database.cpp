@@ -107,10 +107,12 @@ const std::vector<Migration> &migrations()
         // day, and each user's standing reminder rules.
         {4,
          [](Connection &c) {
+             // Only what the file lacks: a file may hold some of it already.
              const TableDef &alert = *findTable(QStringLiteral("alert"));
-             c.exec(addColumnSql(alert, QStringLiteral("用户")));
-             c.exec(addColumnSql(alert, QStringLiteral("AlertEndDate")));
-             createTable(c, *findTable(QStringLiteral("alertset")));
+             const QStringList have = c.tableColumns(alert.name);
+             for (const QString &col : {QStringLiteral("用户"), QStringLiteral("AlertEndDate")})
+                 if (!have.contains(col, Qt::CaseInsensitive)) c.exec(addColumnSql(alert, col));
+             if (!c.hasTable(QStringLiteral("alertset"))) createTable(c, *findTable(QStringLiteral("alertset")));
          }},
     };
     return steps;
