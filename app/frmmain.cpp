@@ -5,6 +5,7 @@
 #include "frmabout.h"
 #include "frmaddkh.h"
 #include "frmadmin.h"
+#include "frmbaodan.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "refdata.h"
@@ -175,7 +176,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actQuery", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund",
           "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
         command(QString::fromLatin1(name))->setEnabled(false);
@@ -502,6 +503,12 @@ void TFrmMain::connectCommands()
     };
     on("actCustomerList", customerList);
     on("actMyCustomers", customerList);
+    auto policyList = [this] {
+        openChild<TFrmBaodan>();
+        setSideBarVisible(true);
+    };
+    on("actPolicyList", policyList);
+    on("actMyPolicies", policyList);
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();
         openNewCustomer(ctx_, this);
