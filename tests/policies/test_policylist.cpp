@@ -301,7 +301,9 @@ TEST(PolicyList, GridsCaptionsFootersAndCancelledRows)
         EXPECT_TRUE(captions.join(u'|').startsWith(u8(c.firstCaptions))) << captions.join(u'|').toStdString();
         EXPECT_TRUE(captions.join(u'|').endsWith(u8("注销|注销日期|注销说明|审核状态")));
         EXPECT_EQ(footers.join(u'|'), u8(c.footers));
-        if (c.cancelled) EXPECT_EQ(f.colour(c.kind, c.cancelled), u8("green"));
+        if (c.cancelled) {
+            EXPECT_EQ(f.colour(c.kind, c.cancelled), u8("green"));
+        }
         EXPECT_EQ(f.colour(c.kind, c.normal), u8(""));
     }
     // The non-motor grid shows the way and date its editor writes, under
