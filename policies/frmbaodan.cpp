@@ -215,15 +215,15 @@ TFrmBaodan::TFrmBaodan(const Context &ctx, QWidget *parent) : ListWindow(ctx, pa
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    const auto place = [&](const QString &caption, QWidget *w, const QString &name) {
+    const auto place = [&](const QString &caption, QWidget *w, const QString &name, int width) {
         w->setObjectName(name);
-        w->setMinimumWidth(150);
+        w->setMinimumWidth(width);
         auto *label = new QLabel(caption, panel);
         label->setObjectName(QStringLiteral("label_") + name);
         label->setBuddy(w);
         row->addWidget(label);
         row->addWidget(w, 1);
-        row->addSpacing(10);
+        row->addSpacing(6);
     };
     cbKind = new ComboField(panel);
     {
@@ -237,10 +237,13 @@ TFrmBaodan::TFrmBaodan(const Context &ctx, QWidget *parent) : ListWindow(ctx, pa
     edtNumber->installEventFilter(this);
     edtInsured = new QLineEdit(panel);
     edtInsured->setMaxLength(50);
-    place(QStringLiteral("保险险种："), cbKind, QStringLiteral("cbKind"));
-    place(QStringLiteral("业务来源："), cbSource, QStringLiteral("cbSource"));
-    place(QStringLiteral("保单号："), edtNumber, QStringLiteral("edtNumber"));
-    place(QStringLiteral("被保险人："), edtInsured, QStringLiteral("edtInsured"));
+    // Narrow enough for the list beside the side bar on a 1024-pixel screen;
+    // the number field shows a whole 20-digit number.
+    place(QStringLiteral("保险险种："), cbKind, QStringLiteral("cbKind"), 110);
+    place(QStringLiteral("业务来源："), cbSource, QStringLiteral("cbSource"), 100);
+    place(QStringLiteral("保单号："), edtNumber, QStringLiteral("edtNumber"),
+          edtNumber->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))) + 16);
+    place(QStringLiteral("被保险人："), edtInsured, QStringLiteral("edtInsured"), 100);
     row->addStretch(1);
     setPanel(panel);
 
