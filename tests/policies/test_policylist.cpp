@@ -701,3 +701,22 @@ TEST(CancellationDialog, FieldsAndWhatItRefuses)
     second.btnOk->click();
     EXPECT_EQ(f.stored(kMotor, "C1"), u8("1|||1"));
 }
+
+// A restore reconnects (every dataset closes); the list loads what it last
+// showed again, under the progress window.
+TEST(PolicyList, AfterARestoreReloadsWhatItShowed)
+{
+    ListTest f;
+    f.list->edtInsured->setText(u8("王"));
+    f.list->cbKind->setCurrentIndex(1);
+    f.list->edtInsured->setText(u8("赵"));
+    const QString before = f.allNumbers();
+    ASSERT_EQ(before, u8("G1 / C2 / S1"));
+    f.exec("insert into ywly (title, 用户) values ('转介绍', 'alice')");
+    f.session.reconnect();
+    EXPECT_FALSE(f.ds(kMotor).isActive());
+    f.list->reloadRows();
+    EXPECT_EQ(f.allNumbers(), before);
+    EXPECT_EQ(f.list->cbSource->count(), 3);
+    EXPECT_EQ(Fm_Progress(), nullptr);
+}
