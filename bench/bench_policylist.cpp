@@ -14,6 +14,7 @@
 #include "fakeservices.h"
 #include "frmbaodan.h"
 #include "policykind.h"
+#include "progress.h"
 #include "session.h"
 
 #include <QApplication>
@@ -206,5 +207,20 @@ int main(int argc, char **argv)
                     o.list->grid(Kind::NonMotor)->dataset()->recordCount(), ms);
     }
     std::printf("filter keystroke with its progress window: mean %.1f ms, worst %.1f ms\n", total / keys, worst);
+
+    // Where a keystroke's time goes: the progress window alone, and the
+    // last number's statement reloaded without it.
+    double progressMs = 1e18, reopenMs = 1e18;
+    Dataset &nonMotor = *o.list->grid(Kind::NonMotor)->dataset();
+    for (int i = 0; i < 5; ++i) {
+        t.restart();
+        { ProgressGuard p(1, u8("数据生成"), u8("保单列表信息生成中，请稍候。。。")); p.setPosition(1); }
+        progressMs = std::min(progressMs, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        nonMotor.reopen(nonMotor.statement());
+        reopenMs = std::min(reopenMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("of which: progress window open and close %.1f ms, the number's reload alone %.1f ms\n", progressMs,
+                reopenMs);
     return 0;
 }
