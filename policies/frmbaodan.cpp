@@ -407,6 +407,9 @@ void TFrmBaodan::NewClick(Kind k) { PolicyOpeners::openNew(k, ctx_, this); }
 
 void TFrmBaodan::ModifyClick(Kind k)
 {
+    // A non-motor policy's customer row is the editor's to find (the newest
+    // khgx row of its number and kind): no current row of ADOQuery1, which
+    // any list may have moved, is put into edit state here.
     modifyCurrent([this, k](Dataset &) { PolicyOpeners::openModify(k, ctx_, this); }, pageOfKind(k));
 }
 

@@ -340,6 +340,17 @@ TEST(PolicyList, PopupMenusAndTheirShortcuts)
         for (QAction *a : f.list->popup(c.kind)->findChild<QMenu *>(u8("mnuNew"))->actions()) news << a->text();
         EXPECT_EQ(news.join(u'|'), u8("车险投保单|水险投保单|非车险投保单"));
     }
+    // The keys act on the grid that has the focus.
+    f.list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.list.get()));
+    f.list->grid(kNonMotor)->setFocus();
+    f.fake.messages.defaultAnswer = false;
+    QTest::keyClick(f.list->grid(kNonMotor), Qt::Key_D, Qt::ControlModifier);
+    f.fake.files.defaultSavePath.clear();
+    QTest::keyClick(f.list->grid(kNonMotor), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(f.messages(), QStringList{u8("删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复")});
+    EXPECT_EQ(f.fake.files.calls.size(), 1u);
+
     QStringList buttons;
     for (QAction *a : f.list->toolBar()->actions())
         if (a->isSeparator()) buttons << u8("-");
