@@ -7,6 +7,7 @@
 #include "frmadmin.h"
 #include "frmalert.h"
 #include "frmbxtk.h"
+#include "frmbaodan.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "frmrizhi.h"
@@ -185,7 +186,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actQuery", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
@@ -512,6 +513,12 @@ void TFrmMain::connectCommands()
     };
     on("actCustomerList", customerList);
     on("actMyCustomers", customerList);
+    auto policyList = [this] {
+        openChild<TFrmBaodan>();
+        setSideBarVisible(true);
+    };
+    on("actPolicyList", policyList);
+    on("actMyPolicies", policyList);
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();
         openNewCustomer(ctx_, this);

@@ -203,7 +203,29 @@ std::unique_ptr<Connection> openDatabase(const QString &path)
     if (!why.isEmpty()) throw DbError(QStringLiteral("%1 不是本系统的数据库文件（%2）。").arg(path, why));
     auto c = Connection::open(path, Connection::Mode::ReadWrite);
     if (version < kSchemaVersion) migrate(*c, migrations(), kSchemaVersion);
+    refreshPlannerStatistics(*c);
     return c;
+}
+
+void refreshPlannerStatistics(Connection &c)
+{
+    constexpr qint64 kSmall = 1000;  // below this the planner's defaults serve
+    const bool haveStats = c.hasTable(QStringLiteral("sqlite_stat1"));
+    bool stale = false;
+    for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable}) {
+        // The largest key stands for the row count without counting.
+        const qint64 rows = c.scalar(QStringLiteral("select max(id) from %1").arg(quoteIdent(t))).toLongLong();
+        if (rows < kSmall) continue;
+        const QVariant stat = haveStats ? c.scalar(QStringLiteral("select stat from sqlite_stat1 where tbl=? and "
+                                                                  "idx is not null limit 1"),
+                                                   {t})
+                                        : QVariant();
+        const qint64 described = stat.toString().section(QLatin1Char(' '), 0, 0).toLongLong();
+        if (rows > 2 * described) stale = true;
+    }
+    if (!stale) return;
+    c.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    c.exec(QStringLiteral("ANALYZE"));
 }
 
 CheckResult checkDatabase(const QString &path)
