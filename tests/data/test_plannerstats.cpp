@@ -1,5 +1,6 @@
 // The planner's statistics: a policy number is looked up by its own index,
 // not by the owner's, once a table is big enough for the choice to matter.
+#include "unitofwork.h"
 #include "database.h"
 
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ QString plan(Connection &c, const QString &sql)
 
 void addPolicies(Connection &c, int from, int n)
 {
-    Transaction tx(c);
+    UnitOfWork tx(c);
     Query q(c, QStringLiteral("insert into 个贷投保单 (保单号, 用户, 审核) values (?, 'alice', '已审核')"));
     for (int i = from; i < from + n; ++i) {
         q.reset();
