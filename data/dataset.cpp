@@ -252,6 +252,7 @@ void Dataset::load(const Statement &st, bool withRows)
         quoted_ = std::move(layout.quoted);
         colNames_ = std::move(layout.colNames);
         keyCol_ = layout.keyCol;
+        ownColumns_ = 0;
     }
     rows_ = std::move(rows);
     ++generation_;
@@ -579,23 +580,55 @@ void Dataset::post()
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
+        QString sql;
         if (names.isEmpty()) {
-            conn_->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t), {});
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t);
         } else {
             QStringList marks;
             for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-            conn_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                        vals);
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                      .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        // Read the stored row back so that defaults and the new key show.
-        readStored(conn_->lastInsertId(), buffer_);
+        // The stored row comes back with its defaults and new key.
+        Query q(*conn_, sql);
+        q.bindAll(vals);
+        if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
+        noteRow(w, Undo::Replaced, cur_);
+        if (returnsOwnColumns(q)) {
+            // The usual "select *" dataset: the returned cells are its own, in order.
+            std::vector<StoredValue> cells(cols_.size());
+            q.row(cells.data());
+            rows_->replace(cur_, rows_->encode(cells.data(), true));
+        } else {
+            for (int c = 0; c < q.columnCount(); ++c) {
+                const int mine = columnIndex(q.columnName(c));
+                if (mine >= 0) buffer_[mine] = q.value(c);
+            }
+            rows_->replace(cur_, rows_->encode(buffer_, true));
+        }
+        q.exec();
+        buffer_.clear();
+        setState(State::Browse);
+        emit rowChanged(cur_);
+        return;
     }
     noteRow(w, Undo::Replaced, cur_);
     rows_->replace(cur_, rows_->encode(buffer_, rows_->appended(cur_)));
     buffer_.clear();
     setState(State::Browse);
     emit rowChanged(cur_);
+}
+
+// Whether a statement's result columns are this dataset's columns, in the
+// same order (found once per column layout).
+bool Dataset::returnsOwnColumns(const Query &q)
+{
+    if (ownColumns_ == 0) {
+        bool same = q.columnCount() == columnCount();
+        for (int c = 0; same && c < columnCount(); ++c) same = std::strcmp(q.columnNameUtf8(c), colNames_[size_t(c)].constData()) == 0;
+        ownColumns_ = same ? 1 : -1;
+    }
+    return ownColumns_ == 1;
 }
 
 // The stored row with this key into `vals`, by column name; false when the

@@ -152,6 +152,7 @@ private:
     QVariant rowCell(int row, int col) const;
     void load(const Statement &st, bool withRows);
     bool readStored(qint64 key, QVariantList &vals) const;
+    bool returnsOwnColumns(const Query &q);
     int rowOfKey(qint64 key) const;
 
     UnitOfWork *journal();
@@ -173,6 +174,7 @@ private:
     QHash<QString, int> exactIndex_;   // as the result names them: no case folding on the common path
     QStringList quoted_;
     std::vector<QByteArray> colNames_;
+    int ownColumns_ = 0;           // a table's "RETURNING *" gives our columns: 1 yes, -1 no, 0 not known yet
     std::unique_ptr<RowStore> rows_;
     quint64 generation_ = 0;       // counts the stores rows_ has held
     int cur_ = -1;
