@@ -211,8 +211,10 @@ void Dataset::load(const Statement &st, bool withRows)
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
     Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
     q.bindAll(st.params);
-    const QString tableName = tableOfStatement(st.text);
-    const TableDef *table = findTable(tableName);
+    // The table is found from the text, once per statement text.
+    const bool sameText = !colNames_.empty() && st.text == layoutText_;
+    const QString tableName = sameText ? tableName_ : tableOfStatement(st.text);
+    const TableDef *table = sameText ? table_ : findTable(tableName);
     const int n = q.columnCount();
     // The same table and result columns as last time (a reopen): the column
     // map stands as it is.
@@ -243,6 +245,7 @@ void Dataset::load(const Statement &st, bool withRows)
     journal();
     if (conn_ && isActive()) conn_->unwatch(this);
     stmt_ = st;
+    layoutText_ = st.text;
     if (!same) {
         tableName_ = tableName;
         table_ = table;
@@ -253,6 +256,7 @@ void Dataset::load(const Statement &st, bool withRows)
         colNames_ = std::move(layout.colNames);
         keyCol_ = layout.keyCol;
         ownColumns_ = 0;
+        insertStatement_ = updateStatement_ = {};
     }
     rows_ = std::move(rows);
     ++generation_;
@@ -559,38 +563,25 @@ void Dataset::post()
     if (state_ != State::Edit && state_ != State::Insert) return;
     requireTable();
     UnitOfWork *w = journal();
-    const QString t = quoteIdent(table_->name);
-    const QString key = quoteIdent(table_->key().name);
-    QStringList names;
+    std::vector<bool> written(cols_.size(), false);
     QVariantList vals;
     for (int c = 0; c < columnCount(); ++c) {
         if (c == keyCol_ || !modified_[size_t(c)] || !cols_[size_t(c)].def) continue;
-        names << quoted_[c];
+        written[size_t(c)] = true;
         vals << buffer_[c];
     }
     if (state_ == State::Edit) {
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const auto &n : names) sets << n + QLatin1String("=?");
+        if (!vals.isEmpty()) {
             vals << buffer_[keyCol_];
-            conn_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, sets.join(QLatin1Char(',')), key), vals);
+            conn_->exec(writeStatement(false, written), vals);
             // The row may have been deleted (or its key changed) since it was
             // read: then nothing was written, and the held row stays as stored.
             if (conn_->changes() != 1)
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t);
-        } else {
-            QStringList marks;
-            for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                      .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        }
         // The stored row comes back with its defaults and new key.
-        Query q(*conn_, sql);
+        Query q(*conn_, writeStatement(true, written));
         q.bindAll(vals);
         if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
         noteRow(w, Undo::Replaced, cur_);
@@ -617,6 +608,30 @@ void Dataset::post()
     buffer_.clear();
     setState(State::Browse);
     emit rowChanged(cur_);
+}
+
+// The INSERT (returning the stored row) or UPDATE of the written columns,
+// kept for the next post: an editor writes the same columns every time.
+const QString &Dataset::writeStatement(bool insert, const std::vector<bool> &written)
+{
+    WriteStatement &s = insert ? insertStatement_ : updateStatement_;
+    if (!s.text.isEmpty() && s.columns == written) return s.text;
+    const QString t = quoteIdent(table_->name);
+    QStringList names, marks;
+    for (size_t c = 0; c < written.size(); ++c) {
+        if (!written[c]) continue;
+        names << (insert ? quoted_[int(c)] : quoted_[int(c)] + QLatin1String("=?"));
+        marks << QStringLiteral("?");
+    }
+    if (!insert)
+        s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name));
+    else if (names.isEmpty())
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t);
+    else
+        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    s.columns = written;
+    return s.text;
 }
 
 // Whether a statement's result columns are this dataset's columns, in the

@@ -81,6 +81,7 @@ FormBuilder::FormBuilder(const QString &table, std::vector<FieldDecl> fields, QO
         d.objectName = name;
         used << name;
     }
+    for (const auto &d : decls_) names_ << fieldName(d);
     for (int i = int(decls_.size()) - 1; i >= 0; --i) {
         const FieldDecl &d = decls_[size_t(i)];
         if (!d.column.isEmpty()) byColumn_.insert(d.column.toCaseFolded(), i);
@@ -402,7 +403,7 @@ void FormBuilder::save(Dataset &ds, int source) const
     for (size_t i = 0; i < decls_.size(); ++i) {
         const FieldDecl &d = decls_[i];
         if (d.source != source || d.column.isEmpty() || (d.options & FieldOption::LoadOnly)) continue;
-        const QString name = fieldName(d);
+        const QString &name = names_[qsizetype(i)];
         writes.push_back({d.column, textOf(i), name});
         if (d.kind == FieldKind::Choice && !d.column2.isEmpty()) {
             const bool second = static_cast<ChoicePair *>(widgets_[i])->secondChecked();

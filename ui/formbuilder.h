@@ -139,6 +139,7 @@ private:
     // Field positions by case-folded column and by object name (the first
     // of equal keys): a save looks up every field.
     QHash<QString, int> byColumn_, byObjectName_;
+    QStringList names_;  // fieldName() of each field
     std::vector<QWidget *> widgets_;
     std::vector<QLabel *> labels_;
     std::vector<const TableDef *> sourceTables_;
