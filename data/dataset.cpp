@@ -799,8 +799,17 @@ int Dataset::rowOfKey(qint64 key) const
 void Dataset::rowsUpdated(const QString &table, const std::vector<qint64> &keys)
 {
     if (!isActive() || !table_ || keyCol_ < 0 || table.compare(table_->name, Qt::CaseInsensitive) != 0) return;
+    // Many rows at once (an update of a whole column): one pass over the rows finds them all.
+    const bool many = keys.size() > 8;
+    QHash<qint64, int> rowByKey;
+    if (many) {
+        for (int r = rows_->size() - 1; r >= 0; --r) {
+            const RowStore::CellRef x = rows_->cell(r, keyCol_);
+            if (x.tag == StoredValue::Integer) rowByKey.insert(RowStore::decodeInt(x), r);
+        }
+    }
     for (const qint64 key : keys) {
-        const int row = rowOfKey(key);
+        const int row = many ? rowByKey.value(key, -1) : rowOfKey(key);
         // A row being edited keeps what the user typed.
         if (row < 0 || (row == cur_ && state_ != State::Browse)) continue;
         QVariantList vals;
