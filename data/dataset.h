@@ -72,7 +72,7 @@ public:
     // 1-based position; 1 for rows appended since the dataset was opened.
     int recId(int row) const;
 
-    // StoredValue access on any row (the current row's edit buffer while editing).
+    // Cell access on any row (the current row's edit buffer while editing).
     QVariant cell(int row, int col) const;          // stored value
     bool isNull(int row, int col) const;
     QString displayText(int row, int col) const;    // grid text
