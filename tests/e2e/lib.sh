@@ -18,6 +18,17 @@ gone() {
     return 1
 }
 db() { sqlite3 "$WORK/Data/data.dat" "$1"; }
+# The renewal pop-up rises about 5 s after the login when the demo data has
+# policies due; it is modal, so a script that works in the main window
+# answers it first ("我知道了").
+dismiss_reminder() {
+    local r
+    r=$(timeout 12 xdotool search --sync --onlyvisible --name '^续保提醒$' 2>/dev/null | head -n 1) || true
+    [ -n "$r" ] || return 0
+    focus "$r"
+    xdotool key Return
+    gone '^续保提醒$' || fail "the reminder pop-up stayed"
+}
 # How many POSIX locks the program (PID) holds on FILE, from /proc/locks.
 locks_on() {
     local ino

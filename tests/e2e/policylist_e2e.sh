@@ -36,6 +36,7 @@ popup_item() {
 inside() {
     start_program
     log_in admin
+    dismiss_reminder
     focus "$MAIN"
     click "$MY_POLICIES"
     sleep 1
