@@ -4,6 +4,7 @@
 #include "toolbar.h"
 #include "fields.h"
 #include "passwordfield.h"
+#include "password.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -171,6 +172,12 @@ int TFrmAdmin::roleIndex(const QString &quanxian)
 {
     // The rights rule: ordinary exactly when the stored text is "0".
     return quanxian == QLatin1String("0") ? 0 : 1;
+}
+
+bool TFrmAdmin::nameTaken(const QString &name) const
+{
+    // The same comparison as the login's lookup of a name.
+    return ctx_.db().scalar(QStringLiteral("select count(*) from admin where name=?"), {name}).toInt() > 0;
 }
 
 int TFrmAdmin::rowOfId(const QVariant &id) const
@@ -363,10 +370,18 @@ void TFrmAdmin::btnOkClick()
             edtPassword->setFocus();
             return;
         }
+        // Two users of one name would leave the login to pick either row.
+        if (nameTaken(edtName->text())) {
+            ctx_.messages().information(this, QStringLiteral("提示"), QStringLiteral("提示：该用户名已存在"));
+            edtName->selectAll();
+            edtName->setFocus();
+            return;
+        }
+        const QString stored = password::hash(edtPassword->text());
         Dataset &d = admin();
         d.append();
         d.setText(QStringLiteral("name"), edtName->text());
-        d.setText(QStringLiteral("pass"), edtPassword->text());
+        d.setText(QStringLiteral("pass"), stored);
         d.setText(QStringLiteral("quanxian"), QString::number(cbRole->currentIndex()));
         d.post();
         ListUser();
@@ -382,14 +397,15 @@ void TFrmAdmin::btnOkClick()
         return;
     Dataset &d = admin();
     // No current row (an ordinary user whose row has gone) matches no password.
-    if (d.currentRow() < 0 || edtPassword->text() != d.text(QStringLiteral("pass"))) {
+    if (d.currentRow() < 0 || !password::verify(edtPassword->text(), d.text(QStringLiteral("pass")))) {
         info(QStringLiteral("提示：旧密码输入不正确！"));
         edtPassword->selectAll();
         edtPassword->setFocus();
         return;
     }
+    const QString stored = password::hash(edtConfirm->text());
     d.edit();
-    d.setText(QStringLiteral("pass"), edtConfirm->text());
+    d.setText(QStringLiteral("pass"), stored);
     if (!ordinary()) d.setText(QStringLiteral("quanxian"), QString::number(cbRole->currentIndex()));
     d.post();
     ctx_.messages().information(this, QStringLiteral("提示"), QStringLiteral("提示:您的密码已修改成功!"));

@@ -81,6 +81,7 @@ private:
     // The role entry of a stored quanxian value.
     static int roleIndex(const QString &quanxian);
     int rowOfId(const QVariant &id) const;
+    bool nameTaken(const QString &name) const;
 
     Context ctx_;
     QVariant pickedId_;

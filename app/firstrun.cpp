@@ -17,7 +17,7 @@ namespace tolvaris {
 namespace {
 const QString kInfoTitle = QStringLiteral("信息");
 const QString kNoticeTitle = QStringLiteral("提示");
-constexpr int kMaxText = 50;  // the admin columns are text(50)
+constexpr int kMaxText = 50;  // names and passwords: at most 50 characters
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, bool password)
 {

@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "passwordfield.h"
+#include "password.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -188,7 +189,15 @@ void TFrmLogin::btnLoginClick()
     }
     ctx_.state->logIn(name, quanxian);
 
-    if (edPassword_->text() == storedPassword_) {
+    if (password::verify(edPassword_->text(), storedPassword_)) {
+        // A plain password of an older file (or a hash made with other
+        // limits) is replaced by a new hash as part of this login.
+        if (password::needsRehash(storedPassword_)) {
+            const QString stored = password::hash(edPassword_->text());
+            admin.edit();
+            admin.setValue(QStringLiteral("pass"), stored);
+            admin.post();
+        }
         closeBlocked_ = false;
         loggedIn_ = true;
         accept();

@@ -43,7 +43,7 @@ private:
     QLabel *lbRegister_;
     QPushButton *btnLogin_;
     QPushButton *btnExit_;
-    QString storedPassword_;
+    QString storedPassword_;  // a hash; plain text in a file of an older version
     int failures_ = 0;
     bool closeBlocked_ = true;
     bool loggedIn_ = false;

@@ -1,8 +1,11 @@
 #include "connection.h"
 
 #include "values.h"
+#include "privatefile.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace tolvaris {
@@ -21,6 +24,7 @@ QString errorText(sqlite3 *db)
     if ((rc & 0xff) == SQLITE_BUSY) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
     throw DbError(message);
 }
+QString osErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 } // namespace
 
 // ---------------------------------------------------------------- Query
@@ -166,14 +170,20 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
         throw DbError(QStringLiteral("数据库文件已存在：%1").arg(path));
     if (mode != Mode::Create && !QFile::exists(path))
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path));
+    // A new file is made empty and private first; SQLite gives its WAL and
+    // shared-memory files the same mode.
+    if (mode == Mode::Create && !createPrivateFile(path)) {
+        if (errno == EEXIST) throw DbError(QStringLiteral("数据库文件已存在：%1").arg(path));
+        throw DbError(QStringLiteral("无法创建数据库文件%1：%2").arg(path, osErrorText()));
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = errorText(db);
         sqlite3_close(db);
+        if (mode == Mode::Create) QFile::remove(path);
         throw DbError(QStringLiteral("无法打开数据库文件%1：%2").arg(path, msg));
     }
     std::unique_ptr<Connection> c(new Connection(db, path));
@@ -252,6 +262,9 @@ QStringList Connection::tableColumns(const QString &table)
 
 void Connection::backupTo(const QString &path)
 {
+    // The copy holds everything the database does: owner only, like it.
+    if (!createPrivateFile(path) && (errno != EEXIST || !makePrivate(path)))
+        throw DbError(QStringLiteral("无法写入备份文件%1：%2").arg(path, osErrorText()));
     sqlite3 *dest = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "password.h"
+#include "privatefile.h"
 #include "schema.h"
 
 #include <QDir>
@@ -14,7 +16,7 @@ namespace {
 bool folderWritable(const QString &dir)
 {
     QDir d(dir);
-    if (!d.exists() && !QDir().mkpath(dir)) return false;
+    if (!d.exists() && !makePrivateFolder(dir)) return false;
     QTemporaryFile probe(d.filePath(QStringLiteral(".write-test-XXXXXX")));
     return probe.open();
 }
@@ -44,14 +46,16 @@ void createSchema(Connection &c)
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user)
 {
     const QFileInfo fi(path);
-    if (!QDir().mkpath(fi.absolutePath()))
+    // Hashed before anything is made, so that a failure leaves no file.
+    const QString stored = password::hash(user.password);
+    if (!makePrivateFolder(fi.absolutePath()))
         throw DbError(QStringLiteral("无法创建数据库文件夹：%1").arg(fi.absolutePath()));
     auto c = Connection::open(path, Connection::Mode::Create);
     try {
         createSchema(*c);
         Transaction tx(*c);
         c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
-                {user.name, user.password, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
+                {user.name, stored, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
         addStandardCustomerCategories(*c);
         tx.commit();
     } catch (...) {
@@ -85,6 +89,13 @@ const std::vector<Migration> &migrations()
         // Files made before new databases came with their customer
         // categories had none, so no category could ever be chosen.
         {2, addStandardCustomerCategories},
+        // 3: admin.pass keeps password hashes. The file declares the column
+        // TEXT without a length, so a hash fits as it is and nothing needs
+        // rewriting: the plain passwords are replaced one by one at their
+        // next login. The version alone keeps an older program, which
+        // compares plain passwords and could let nobody in, away from files
+        // whose passwords are hashes.
+        {3, [](Connection &) {}},
     };
     return steps;
 }
@@ -98,6 +109,41 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
         c.setUserVersion(m.toVersion);
         tx.commit();
     }
+}
+
+int plainPasswordCount(Connection &c)
+{
+    int n = 0;
+    for (Query q(c, QStringLiteral("select pass from admin")); q.step();) {
+        const QString stored = q.text(0);
+        n += !stored.isEmpty() && !password::isHash(stored);
+    }
+    return n;
+}
+
+int hashPlainPasswords(Connection &c)
+{
+    struct Plain {
+        qint64 id;
+        QString stored;
+    };
+    std::vector<Plain> plain;
+    for (Query q(c, QStringLiteral("select id, pass from admin")); q.step();) {
+        const QString stored = q.text(1);
+        if (!stored.isEmpty() && !password::isHash(stored)) plain.push_back({q.int64(0), stored});
+    }
+    // The slow hashing comes first; the writes then take one short
+    // transaction, and a row changed meanwhile keeps its new value.
+    std::vector<QString> hashes;
+    for (const Plain &p : plain) hashes.push_back(password::hash(p.stored));
+    int replaced = 0;
+    Transaction tx(c);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        c.exec(QStringLiteral("update admin set pass=? where id=? and pass=?"), {hashes[i], plain[i].id, plain[i].stored});
+        replaced += c.changes();
+    }
+    tx.commit();
+    return replaced;
 }
 
 QString whyNotOurs(Connection &c)
@@ -152,10 +198,10 @@ CheckResult checkDatabase(const QString &path)
         if (v < 1 || v > kSchemaVersion) return {false, QStringLiteral("未知的数据库版本：%1").arg(v)};
         const QString why = whyNotOurs(*c);
         if (!why.isEmpty()) return {false, QStringLiteral("不是本系统的数据库：%1").arg(why)};
+        return {true, {}, plainPasswordCount(*c)};
     } catch (const DbError &e) {
         return {false, e.message().simplified()};
     }
-    return {true, {}};
 }
 
 } // namespace tolvaris

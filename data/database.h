@@ -19,8 +19,8 @@ struct FirstUser {
     bool advanced = true;
 };
 
-// Makes a new file with the full schema and its first user. Refuses to touch
-// an existing file.
+// Makes a new file with the full schema and its first user, whose password
+// is stored as its hash. Refuses to touch an existing file.
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user);
 // The schema on an empty connection (used by createDatabase and tests).
 void createSchema(Connection &c);
@@ -42,6 +42,12 @@ const std::vector<Migration> &migrations();
 // own transaction together with the new version number.
 void migrate(Connection &c, const std::vector<Migration> &steps, int target);
 
+// Users whose stored password is plain text, as older versions wrote it.
+// Empty values do not count: they match no password.
+int plainPasswordCount(Connection &c);
+// Replaces every plain password by its hash; the number of users changed.
+int hashPlainPasswords(Connection &c);
+
 // Why the file is not a database of this program, or "" when it is.
 QString whyNotOurs(Connection &c);
 
@@ -53,6 +59,7 @@ std::unique_ptr<Connection> openDatabase(const QString &path);
 struct CheckResult {
     bool ok = false;
     QString reason;  // one line when !ok
+    int plainPasswords = 0;  // users whose password is still stored in plain text
 };
 // Read-only: ours, a known version, and SQLite's integrity check passes.
 CheckResult checkDatabase(const QString &path);

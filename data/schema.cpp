@@ -118,7 +118,8 @@ TableDef refTable(const char *name)
 std::vector<TableDef> buildTables()
 {
     std::vector<TableDef> v;
-    v.push_back({QStringLiteral("admin"), {key("id"), txt("name"), txt("pass"), txt("quanxian")}, {}});
+    // pass holds a password hash in its encoded form (under 128 characters).
+    v.push_back({QStringLiteral("admin"), {key("id"), txt("name"), txt("pass", 128), txt("quanxian")}, {}});
     v.push_back({QStringLiteral("khgx"),
                  {key("ID"), txt("baodanhao"), txt("xianzhong"), txt("ywly"), txt("khjc"), txt("gsmc"), txt("dwdz"),
                   txt("dwdh"), txt("cz"), txt("wz"), txt("zlxr"), txt("bm"), txt("zw"), txt("ch"), txt("sj"),

@@ -35,7 +35,9 @@ struct TableDef {
     const ColumnDef &key() const { return columns.front(); }
 };
 
-constexpr int kSchemaVersion = 2;
+// 1: the first schema. 2: standard customer categories. 3: admin.pass holds
+// password hashes.
+constexpr int kSchemaVersion = 3;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive

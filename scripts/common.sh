@@ -6,7 +6,7 @@ TOLVARIS_PACKAGES=(
   cmake make g++ pkg-config
   # program
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite qt6-translations-l10n
-  libsqlite3-dev libxlsxwriter-dev fonts-wqy-microhei
+  libsqlite3-dev libxlsxwriter-dev libsodium-dev fonts-wqy-microhei
 )
 TOLVARIS_TEST_PACKAGES=(
   libgtest-dev libgmock-dev

@@ -3,6 +3,7 @@
 #include "capital.h"
 #include "database.h"
 #include "money.h"
+#include "password.h"
 #include "policymath.h"
 #include "schema.h"
 #include "values.h"
@@ -409,7 +410,9 @@ private:
         RowWriter admin(c_, u"admin"_s);
         for (size_t i = 1; i < users_.size(); ++i) {
             admin.text(u"name"_s, users_[i].name);
-            admin.text(u"pass"_s, users_[i].password);
+            // Salted afresh each run: the one column that differs between
+            // two demo files of the same seed.
+            admin.text(u"pass"_s, password::hash(users_[i].password));
             admin.text(u"quanxian"_s, users_[i].rights);
             admin.insert();
         }

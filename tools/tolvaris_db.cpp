@@ -1,5 +1,6 @@
 // tolvaris-db: creates an empty database, fills a demo database of a given
-// size, or checks a file.
+// size, checks a file, or replaces the plain passwords of an older file by
+// their hashes.
 #include "database.h"
 #include "demo.h"
 #include "instancelock.h"
@@ -31,6 +32,7 @@ int usage(const QString &problem = {})
                "  tolvaris-db init FILE [--user NAME --password P [--ordinary]]\n"
                "  tolvaris-db demo FILE --customers N --policies N [--seed S] [--today yyyy-MM-dd]\n"
                "  tolvaris-db check FILE\n"
+               "  tolvaris-db hash-passwords FILE\n"
                "  --force: open a FILE even while the running Tolvaris has it open (refused otherwise, exit code 3)\n",
                stderr);
     return kExitUsage;
@@ -86,6 +88,9 @@ int runInit(const QString &path, const QStringList &args)
     } catch (const DbError &e) {
         err(e.message());
         return kExitFailed;
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
     }
     out(u"已创建数据库：%1（用户 %2，%3）"_s.arg(path, user.name, user.advanced ? u"高级用户"_s : u"普通用户"_s));
     return 0;
@@ -118,6 +123,9 @@ int runDemo(const QString &path, const QStringList &args)
     } catch (const DbError &e) {
         err(e.message());
         return kExitFailed;
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
     }
     try {
         // A new file has nothing to protect: keep the rollback journal in
@@ -147,6 +155,9 @@ int runCheck(const QString &path, const QStringList &args)
         err(r.reason);
         return kExitFailed;
     }
+    // Sound all the same: such a file still lets its users log in.
+    if (r.plainPasswords > 0)
+        out(u"%1 个用户的密码仍以明文保存（tolvaris-db hash-passwords 可将其改为散列值）"_s.arg(r.plainPasswords));
     out(u"ok"_s);
     return 0;
 }
@@ -163,6 +174,20 @@ bool heldByRunningProgram(const QString &path)
     return true;
 }
 
+int runHashPasswords(const QString &path, const QStringList &args)
+{
+    if (!args.isEmpty()) return usage(u"unknown argument: %1"_s.arg(args.first()));
+    try {
+        const auto c = openDatabase(path);
+        const int n = hashPlainPasswords(*c);
+        out(u"已将 %1 个用户的明文密码改为散列值"_s.arg(n));
+    } catch (const std::exception &e) {  // DbError included; its what() is the same text
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,10 +198,11 @@ int main(int argc, char **argv)
     if (args.size() < 2) return usage();
     const QString command = args[0], path = args[1];
     const QStringList rest = args.mid(2);
-    if (!QStringList{u"init"_s, u"demo"_s, u"check"_s}.contains(command))
+    if (!QStringList{u"init"_s, u"demo"_s, u"check"_s, u"hash-passwords"_s}.contains(command))
         return usage(u"unknown command: %1"_s.arg(command));
     if (!force && heldByRunningProgram(path)) return kExitInUse;
     if (command == u"init"_s) return runInit(path, rest);
     if (command == u"demo"_s) return runDemo(path, rest);
+    if (command == u"hash-passwords"_s) return runHashPasswords(path, rest);
     return runCheck(path, rest);
 }

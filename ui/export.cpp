@@ -2,6 +2,7 @@
 
 #include "datagrid.h"
 #include "livefile.h"
+#include "privatefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -351,6 +352,12 @@ QString exportToXlsx(const DatasetModel &model, const QList<int> &columns, const
     if (zipEntrySize(tmpName, QByteArrayLiteral("xl/worksheets/sheet1.xml")) <= rowBytes)
         return fail(QStringLiteral("写入的文件不完整，磁盘可能已满"));
 
+    // The sheet lists customers' details: readable by the owner only,
+    // whatever mode the file it replaces had.
+    if (!makePrivate(tmpName)) {
+        const QString why = osReason();
+        return fail(QStringLiteral("无法设置文件权限%1").arg(why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
+    }
     if (std::rename(tmpPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const QString why = osReason();
         return fail(QStringLiteral("无法保存为“%1”%2")

@@ -1,3 +1,4 @@
+#include "../password_fixture.h"
 #include "fakeservices.h"
 #include "frmadmin.h"
 
@@ -12,12 +13,13 @@
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
+using tolvaris::testing::storedHash;
 
 namespace {
 
 struct User {
     const char *name;
-    const char *pass;
+    const char *pass;  // stored as its hash
     const char *quanxian;
 };
 
@@ -29,13 +31,15 @@ public:
     AdminFixture(const std::vector<User> &users, const char *login)
         : session(dir.filePath(QStringLiteral("data.dat")))
     {
-        createDatabase(session.path(), {QStringLiteral("first"), QStringLiteral("x"), true});
+        // The schema alone: the users are the test's own (hashing a first
+        // user's password would only cost time).
+        createSchema(*Connection::open(session.path(), Connection::Mode::Create));
         session.open();
         Connection &c = session.connection();
-        c.exec(QStringLiteral("delete from admin"));
         for (const User &u : users) {
+            known << QString::fromUtf8(u.pass);
             c.exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
-                   {QString::fromUtf8(u.name), QString::fromUtf8(u.pass), QString::fromUtf8(u.quanxian)});
+                   {QString::fromUtf8(u.name), storedHash(known.last()), QString::fromUtf8(u.quanxian)});
             if (qstrcmp(u.name, login) == 0) state.logIn(QString::fromUtf8(u.name), QString::fromUtf8(u.quanxian));
         }
         ctx = Context{fake.services(), &session, &state};
@@ -43,12 +47,24 @@ public:
         w->show();
     }
 
-    // Rows of admin as "name/pass/quanxian", in table order.
-    QStringList rows()
+    // Rows of admin as "name/password/quanxian", in table order. The
+    // password is the one the stored hash keeps: a user's password of the
+    // fixture, or one of `typed` (the values the test entered); any other
+    // stored value shows as "?" and itself.
+    QStringList rows(const QStringList &typed = {})
     {
         Query q(session.connection(), QStringLiteral("select name, pass, quanxian from admin order by id"));
         QStringList out;
-        while (q.step()) out << q.text(0) + QLatin1Char('/') + q.text(1) + QLatin1Char('/') + q.text(2);
+        while (q.step()) {
+            const QString stored = q.text(1);
+            QString shown = QLatin1Char('?') + stored;
+            for (const QString &p : known)
+                if (stored == storedHash(p)) shown = p;
+            for (const QString &p : typed)
+                if (shown.startsWith(QLatin1Char('?')) && password::isHash(stored) && password::verify(p, stored))
+                    shown = p;
+            out << q.text(0) + QLatin1Char('/') + shown + QLatin1Char('/') + q.text(2);
+        }
         return out;
     }
 
@@ -80,6 +96,7 @@ public:
     QString focused() const { return w->focusWidget() ? w->focusWidget()->objectName() : QString(); }
 
     QTemporaryDir dir;
+    QStringList known;  // the passwords of the fixture's users
     FakeServices fake;
     Session session;
     AppState state;
@@ -137,7 +154,11 @@ TEST(FrmAdmin, AddingChecksFieldsInOrderThenAppends)
         {"ordinary user", "dave", "p1", "p1", 0, info("提示：用户添加成功！"), nullptr, "dave/p1/0"},
         {"advanced user, quote in name", "o'neil", "p'1", "p'1", 1, info("提示：用户添加成功！"), nullptr,
          "o'neil/p'1/1"},
-        {"existing name is not refused", "bob", "x", "x", 0, info("提示：用户添加成功！"), nullptr, "bob/x/0"},
+        {"existing name", "bob", "x", "x", 0, QStringLiteral("提示|提示：该用户名已存在"), "edtName", nullptr},
+        {"existing name in other letter case", "BOB", "x", "x", 1, QStringLiteral("提示|提示：该用户名已存在"),
+         "edtName", nullptr},
+        {"name that only contains an existing one", "bobby", "x", "x", 0, info("提示：用户添加成功！"), nullptr,
+         "bobby/x/0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,7 +180,7 @@ TEST(FrmAdmin, AddingChecksFieldsInOrderThenAppends)
             EXPECT_EQ(f.w->edtName->text(), QString::fromUtf8(c.name));  // nothing emptied
             continue;
         }
-        EXPECT_EQ(f.rows(), before + QStringList{QString::fromUtf8(c.added)});
+        EXPECT_EQ(f.rows({QString::fromUtf8(c.pass)}), before + QStringList{QString::fromUtf8(c.added)});
         EXPECT_EQ(f.listed().size(), before.size() + 1);
         EXPECT_EQ(f.listed().last(), QString::fromUtf8(c.name));
         EXPECT_TRUE(f.w->edtName->text().isEmpty());
@@ -206,7 +227,7 @@ TEST(FrmAdmin, ChangingAPasswordNeedsThatUsersOldPassword)
         f.click(f.w->btnOk);
 
         EXPECT_EQ(f.messageTexts(), QStringList{c.message});
-        const QStringList rows = f.rows();
+        const QStringList rows = f.rows({QString::fromUtf8(c.newPass)});
         EXPECT_EQ(rows[1], QString::fromUtf8(c.bobAfter));
         EXPECT_EQ(rows[0], QStringLiteral("admin/root/1"));
         EXPECT_EQ(rows[2], QStringLiteral("carol/c/0"));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 using namespace tolvaris;
 
@@ -96,6 +97,13 @@ int checkInAnotherProcess(const QString &db)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The permission bits of a file; -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -113,6 +121,7 @@ TEST(Backup, SnapshotOfTheOpenDatabaseReplacesTheChosenFile)
     const QString typed = f.path(QStringLiteral("backups/周五"));  // no extension typed
     const QString target = typed + QStringLiteral(".bck");
     writeFile(target, "an older file under the same name");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     f.fake.files.savePaths = {typed};
 
     backupDatabase(f.ctx, nullptr);
@@ -132,6 +141,7 @@ TEST(Backup, SnapshotOfTheOpenDatabaseReplacesTheChosenFile)
     EXPECT_TRUE(check.ok) << check.reason.toStdString();
     EXPECT_EQ(BackupFixture::customersIn(target), kThree);
     EXPECT_EQ(BackupFixture::filesIn(f.path(QStringLiteral("backups"))), QStringList{QStringLiteral("周五.bck")});
+    EXPECT_EQ(modeOf(target), 0600);  // the replaced file was readable by all
     EXPECT_EQ(f.customers(), kThree);  // the program goes on with its file
 }
 
@@ -323,6 +333,7 @@ TEST(Restore, PutsTheBackupInPlaceAndReconnects)
         EXPECT_TRUE(name.startsWith(QStringLiteral("data.dat"))) << name.toStdString();
     EXPECT_FALSE(QFile::exists(f.session.path() + QStringLiteral(".before-restore")));
     EXPECT_EQ(BackupFixture::customersIn(backup), kThree);
+    EXPECT_EQ(modeOf(f.session.path()), 0600);
 
     // Restoring the live file onto itself changes nothing, and the file
     // the program goes on with is guarded as before.

@@ -1,3 +1,4 @@
+#include "../password_fixture.h"
 #include "fakeservices.h"
 #include "firstrun.h"
 #include "frmadmin.h"
@@ -12,12 +13,13 @@
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
+using tolvaris::testing::storedHash;
 
 namespace {
 
 struct User {
     const char *name;
-    const char *pass;
+    const char *pass;      // the password; stored as its hash
     const char *quanxian;  // nullptr for NULL
 };
 
@@ -26,17 +28,30 @@ class LoginFixture {
 public:
     explicit LoginFixture(std::initializer_list<User> users) : session(dir.filePath(QStringLiteral("data.dat")))
     {
-        createDatabase(session.path(), {QStringLiteral("first"), QStringLiteral("x"), true});
+        // The schema alone: the users are the test's own (hashing a first
+        // user's password would only cost time).
+        createSchema(*Connection::open(session.path(), Connection::Mode::Create));
         session.open();
-        Connection &c = session.connection();
-        c.exec(QStringLiteral("delete from admin"));
-        for (const User &u : users)
-            c.exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
-                   {QString::fromUtf8(u.name), QString::fromUtf8(u.pass),
-                    u.quanxian ? QVariant(QString::fromUtf8(u.quanxian)) : QVariant()});
+        for (const User &u : users) add(u);
         ctx = Context{fake.services(), &session, &state};
         login = std::make_unique<TFrmLogin>(ctx);
         login->show();
+    }
+
+    void add(const User &u, const QVariant &stored = QVariant())
+    {
+        session.connection().exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
+                                  {QString::fromUtf8(u.name), u.pass ? QVariant(storedHash(QString::fromUtf8(u.pass))) : stored,
+                                   u.quanxian ? QVariant(QString::fromUtf8(u.quanxian)) : QVariant()});
+    }
+
+    // The stored pass values, in table order (NULL as a null QVariant).
+    QVariantList storedPasswords()
+    {
+        QVariantList out;
+        for (Query q(session.connection(), QStringLiteral("select pass from admin order by id")); q.step();)
+            out << q.value(0);
+        return out;
     }
 
     QComboBox *user() const { return login->findChild<QComboBox *>(QStringLiteral("cbUser")); }
@@ -107,10 +122,7 @@ TEST(Login, AttemptsMessagesAndOutcome)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         LoginFixture f({});
-        Connection &db = f.session.connection();
-        for (const User &u : c.users)
-            db.exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
-                    {QString::fromUtf8(u.name), QString::fromUtf8(u.pass), QString::fromUtf8(u.quanxian)});
+        for (const User &u : c.users) f.add(u);
         f.login->AddlistAdmin();
         f.user()->setCurrentIndex(c.selected);
         bool byEnter = false;
@@ -163,7 +175,7 @@ TEST(Login, ListsUsersInTableOrderAndWaitsForThePassword)
     f.attempt(QStringLiteral("w"), false);
     f.attempt(QStringLiteral("w"), false);
     f.attempt(QStringLiteral("w"), false);
-    f.session.connection().exec(QStringLiteral("insert into admin (name, pass, quanxian) values ('new', 'n', '0')"));
+    f.add({"new", "n", "0"});
     f.login->hide();
     f.login->show();
     EXPECT_EQ(f.user()->count(), 5);
@@ -227,5 +239,67 @@ TEST(Login, PasswordFieldsShowAStarForEveryCharacter)
         QTest::keyClicks(e, QStringLiteral("Ab1 %"));
         EXPECT_EQ(e->text(), QStringLiteral("Ab1 %")) << c.field;
         EXPECT_EQ(e->displayText(), QStringLiteral("*****")) << c.window->objectName().toStdString() << " " << c.field;
+}
+
+TEST(Login, EachKindOfStoredValue)
+{
+    // The first row is the user who logs in; a second row of the same name
+    // (never reached: the login takes the first) keeps a plain password.
+    const QString secretHash = storedHash(QStringLiteral("Secret1"));
+    const QString otherHash = storedHash(QStringLiteral("Other"));
+    const QString damaged = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$damaged");
+    enum class After { Same, HashOfTyped };
+    struct Case {
+        const char *what;
+        QVariant stored;
+        QString typed;
+        bool loggedIn;
+        After after;
+    };
+    const Case cases[] = {
+        {"hash, right", secretHash, QStringLiteral("Secret1"), true, After::Same},
+        {"hash, letter case differs", secretHash, QStringLiteral("secret1"), false, After::Same},
+        {"hash, the stored text typed", secretHash, secretHash.left(50), false, After::Same},
+        {"plain, right: replaced by its hash", QStringLiteral("Secret1"), QStringLiteral("Secret1"), true,
+         After::HashOfTyped},
+        {"plain, letter case differs", QStringLiteral("Secret1"), QStringLiteral("secret1"), false, After::Same},
+        {"empty", QStringLiteral(""), QStringLiteral("x"), false, After::Same},
+        {"NULL", QVariant(), QStringLiteral("x"), false, After::Same},
+        {"damaged hash, its text typed", damaged, damaged, false, After::Same},
+        {"hash of another password", otherHash, QStringLiteral("Secret1"), false, After::Same},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginFixture f({});
+        f.add({"admin", nullptr, "1"}, c.stored);
+        f.add({"admin", nullptr, "0"}, QStringLiteral("Secret1"));
+        f.login->AddlistAdmin();
+        f.user()->setCurrentIndex(0);
+        const QVariantList before = f.storedPasswords();
+        f.attempt(c.typed, true);
+
+        EXPECT_EQ(f.login->loggedIn(), c.loggedIn);
+        EXPECT_EQ(f.messageTexts(), c.loggedIn ? QStringList() : QStringList{kRetry});
+        const QVariantList after = f.storedPasswords();
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_EQ(after[1], before[1]);  // only the row that logged in is written
+        if (c.after == After::Same) {
+            EXPECT_EQ(after[0], before[0]);
+            continue;
+        }
+        const QString hash = after[0].toString();
+        EXPECT_TRUE(password::isHash(hash)) << hash.toStdString();
+        EXPECT_TRUE(password::verify(c.typed, hash));
+        EXPECT_FALSE(password::needsRehash(hash));
+        // The shared dataset shows the stored value, as the next reader sees it.
+        EXPECT_EQ(f.ctx.dm().AdoAdmin.text(QStringLiteral("pass")), hash);
+
+        // The next login goes through the hash.
+        TFrmLogin again(f.ctx);
+        again.show();
+        again.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(c.typed);
+        QTest::keyClick(again.findChild<QLineEdit *>(QStringLiteral("edPassword")), Qt::Key_Return);
+        EXPECT_TRUE(again.loggedIn());
+        EXPECT_EQ(f.storedPasswords()[0], hash);
     }
 }

@@ -1,5 +1,6 @@
 #include "fakeservices.h"
 #include "firstrun.h"
+#include "password.h"
 #include "frmstart.h"
 #include "session.h"
 #include "singleinstance.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tolvaris;
 
@@ -43,6 +45,13 @@ qint64 deadPid()
     const qint64 pid = p.processId();
     p.waitForFinished();
     return pid;
+}
+
+// The permission bits of a file or folder; -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 void fillFirstUser(QDialog &d, const QString &name, const QString &pw, const QString &pw2)
@@ -145,7 +154,8 @@ TEST(FirstRun, CreatesTheDatabaseWithAnAdvancedFirstUser)
     Query q(session.connection(), QStringLiteral("select name, pass, quanxian from admin"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.text(0), QStringLiteral("张经理"));
-    EXPECT_EQ(q.text(1), QStringLiteral("Pw'1"));
+    EXPECT_TRUE(password::isHash(q.text(1))) << q.text(1).toStdString();
+    EXPECT_TRUE(password::verify(QStringLiteral("Pw'1"), q.text(1)));
     EXPECT_EQ(q.text(2), QStringLiteral("1"));
     EXPECT_FALSE(q.step());
     // The customer categories come with the file, so the editor can offer them.
@@ -153,6 +163,11 @@ TEST(FirstRun, CreatesTheDatabaseWithAnAdvancedFirstUser)
                   .scalar(QStringLiteral("select group_concat(name, '|') from (select name from khlb order by id)"))
                   .toString(),
               QStringLiteral("重要客户|普通客户|潜在客户|大客户|流失客户"));
+
+    // The folder, the file and the open database's side files: owner only.
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("Data"))), 0700);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(modeOf(path + QString::fromLatin1(suffix)), 0600) << suffix;
 }
 
 TEST(FirstRun, DecliningEndsWithoutAFile)

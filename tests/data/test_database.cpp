@@ -1,6 +1,7 @@
 // The database file (create, open, refuse, migrate) and the connection with
 // its transactions and bound values.
 #include "database.h"
+#include "password.h"
 #include "schema.h"
 #include "statement.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace tolvaris;
 
@@ -40,6 +42,13 @@ void writeForeignSqlite(const QString &path, const char *sql)
 
 QString s(const char *utf8) { return QString::fromUtf8(utf8); }
 
+// The permission bits of a file or folder; -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 struct DbFile : ::testing::Test {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Data/data.dat"));
@@ -57,7 +66,8 @@ TEST_F(DbFile, CreateMakesOursAndRefusesAnExistingFile)
         Query q(*c, QStringLiteral("select name, pass, quanxian from admin"));
         ASSERT_TRUE(q.step());
         EXPECT_EQ(q.text(0), s("老王"));
-        EXPECT_EQ(q.text(1), s("pw'1"));
+        EXPECT_TRUE(password::isHash(q.text(1))) << q.text(1).toStdString();
+        EXPECT_TRUE(password::verify(s("pw'1"), q.text(1)));
         EXPECT_EQ(q.text(2), s("1"));
         EXPECT_FALSE(q.step());
     }
@@ -148,6 +158,77 @@ TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
         EXPECT_EQ(names(), c.expected) << c.name;
         EXPECT_EQ(openDatabase(path)->userVersion(), kSchemaVersion) << c.name;
     }
+TEST_F(DbFile, FilesAreTheOwnersOnly)
+{
+    // A Data folder made here is the owner's only; one that exists keeps its mode.
+    const QString folder = QFileInfo(path).absolutePath();
+    {
+        auto c = create();
+        EXPECT_EQ(modeOf(folder), 0700);
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+    {
+        // The WAL and shared-memory files of an open database, and copies of
+        // it: into a new file, or into an empty one that others could read.
+        auto c = openDatabase(path);
+        c->exec(QStringLiteral("insert into khlb (name) values ('x')"));
+        EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(modeOf(path + QStringLiteral("-shm")), 0600);
+        const QString copy = dir.filePath(QStringLiteral("copy.bck")), over = dir.filePath(QStringLiteral("over.bck"));
+        writeFile(over, {});
+        ASSERT_TRUE(QFile::setPermissions(over, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        for (const QString &target : {copy, over}) {
+            c->backupTo(target);
+            EXPECT_EQ(modeOf(target), 0600) << target.toStdString();
+            EXPECT_TRUE(checkDatabase(target).ok) << target.toStdString();
+        }
+    }
+
+    const QString shared = dir.filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    createDatabase(shared + QStringLiteral("/data.dat"), {s("a"), s("b"), true});
+    EXPECT_EQ(modeOf(shared), 0755);
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/data.dat")), 0600);
+
+    // Looking for a writable place beside the program makes the folder too.
+    const QString exeDir = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(exeDir));
+    EXPECT_EQ(databasePathFor(exeDir), exeDir + QStringLiteral("/Data/data.dat"));
+    EXPECT_EQ(modeOf(exeDir + QStringLiteral("/Data")), 0700);
+}
+
+TEST_F(DbFile, PlainPasswordsOfAVersionOneFileStayUntilHashed)
+{
+    // A file as the first version wrote it: plain passwords, version 1.
+    {
+        auto c = create();
+        c->exec(QStringLiteral("delete from admin"));
+        for (const QVariant &pass : {QVariant(s("admin")), QVariant(s("密码'1")), QVariant(s("")), QVariant()})
+            c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values ('u', ?, '1')"), {pass});
+        c->setUserVersion(1);
+    }
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    const auto stored = [&] {
+        QStringList out;
+        for (Query q(*c, QStringLiteral("select pass from admin order by id")); q.step();) out << q.text(0);
+        return out;
+    };
+    EXPECT_EQ(stored(), (QStringList{s("admin"), s("密码'1"), QString(), QString()}));
+    EXPECT_EQ(plainPasswordCount(*c), 2);
+    EXPECT_EQ(checkDatabase(path).plainPasswords, 2);
+
+    EXPECT_EQ(hashPlainPasswords(*c), 2);
+    const QStringList after = stored();
+    EXPECT_TRUE(password::verify(s("admin"), after[0])) << after[0].toStdString();
+    EXPECT_TRUE(password::verify(s("密码'1"), after[1])) << after[1].toStdString();
+    EXPECT_EQ(after.mid(2), (QStringList{QString(), QString()}));  // nothing to protect there
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where pass is null")).toInt(), 1);
+    EXPECT_EQ(plainPasswordCount(*c), 0);
+    EXPECT_EQ(hashPlainPasswords(*c), 0);
+    EXPECT_EQ(stored(), after);
 }
 
 namespace {

@@ -74,7 +74,10 @@ TEST(Schema, ColumnTypesOfNote)
     for (const auto &t : allTables()) {
         EXPECT_EQ(t.key().type, ColType::AutoNumber) << t.name.toStdString();
         for (const auto &col : t.columns) {
-            if (col.type == ColType::Text && t.name != QLatin1String("alert")) {
+            // alert has its own lengths; admin.pass keeps a password hash.
+            const bool own = t.name == QLatin1String("alert")
+                || (t.name == QLatin1String("admin") && col.name == QLatin1String("pass"));
+            if (col.type == ColType::Text && !own) {
                 EXPECT_EQ(col.length, 50) << t.name.toStdString() << "." << col.name.toStdString();
             }
         }

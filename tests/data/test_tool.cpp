@@ -1,6 +1,7 @@
 // The tolvaris-db command-line tool, run as a separate process.
 #include "connection.h"
 #include "instancelock.h"
+#include "password.h"
 #include "policymath.h"
 #include "schema.h"
 #include "values.h"
@@ -48,7 +49,8 @@ ToolRun demo(const QString &path, const char *seed)
 }
 
 // A digest of every table's rows (values with their storage types), so two
-// files compare by content rather than by bytes.
+// files compare by content rather than by bytes. Password hashes are left
+// out: each is salted afresh.
 QByteArray contentHash(const QString &path)
 {
     auto c = Connection::open(path, Connection::Mode::ReadOnly);
@@ -58,12 +60,27 @@ QByteArray contentHash(const QString &path)
         Query q(*c, QStringLiteral("select * from %1 order by 1").arg(quoteIdent(t.name)));
         while (q.step())
             for (int i = 0; i < q.columnCount(); ++i) {
+                if (t.name == QLatin1String("admin") && q.columnName(i) == QLatin1String("pass")) continue;
                 h.addData(QByteArray::number(q.columnType(i)));
                 h.addData(q.text(i).toUtf8());
                 h.addData(QByteArrayView("\x1f", 1));
             }
     }
     return h.result().toHex();
+}
+
+// Users as "name/quanxian/password", where the password is `candidate` when
+// the stored hash verifies it, the stored value itself otherwise.
+QStringList users(const QString &path, const QString &candidate)
+{
+    auto c = Connection::open(path, Connection::Mode::ReadOnly);
+    QStringList out;
+    for (Query q(*c, QStringLiteral("select name, quanxian, pass from admin order by id")); q.step();) {
+        const QString stored = q.text(2);
+        const bool hashed = password::isHash(stored) && password::verify(candidate, stored);
+        out << q.text(0) + u'/' + q.text(1) + u'/' + (hashed ? candidate : stored);
+    }
+    return out;
 }
 
 } // namespace
@@ -77,10 +94,9 @@ TEST(Tool, InitCheckAndArguments)
     r = tool({QStringLiteral("check"), db});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("ok"));
+    EXPECT_EQ(users(db, QStringLiteral("admin")), QStringList{QStringLiteral("admin/1/admin")});
     {
         auto c = Connection::open(db, Connection::Mode::ReadOnly);
-        EXPECT_EQ(c->scalar(QStringLiteral("select name || '/' || pass || '/' || quanxian from admin")).toString(),
-                  QStringLiteral("admin/admin/1"));
         // The customer categories come with the file, once.
         EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(name, '|') from (select name from khlb order by id)"))
                       .toString(),
@@ -104,11 +120,7 @@ TEST(Tool, InitCheckAndArguments)
     r = tool({QStringLiteral("init"), named, QStringLiteral("--user"), QStringLiteral("王五"), QStringLiteral("--password"),
               QStringLiteral("p w"), QStringLiteral("--ordinary")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    {
-        auto c = Connection::open(named, Connection::Mode::ReadOnly);
-        EXPECT_EQ(c->scalar(QStringLiteral("select name || '/' || pass || '/' || quanxian from admin")).toString(),
-                  QStringLiteral("王五/p w/0"));
-    }
+    EXPECT_EQ(users(named, QStringLiteral("p w")), QStringList{QStringLiteral("王五/0/p w")});
 
     const QString fresh = dir.filePath(QStringLiteral("fresh.dat"));
     const QList<QStringList> bad = {
@@ -123,6 +135,7 @@ TEST(Tool, InitCheckAndArguments)
         {QStringLiteral("demo"), fresh, QStringLiteral("--customers"), QStringLiteral("1"), QStringLiteral("--policies"),
          QStringLiteral("1"), QStringLiteral("--today"), QStringLiteral("2024-13-01")},
         {QStringLiteral("check"), fresh, QStringLiteral("--extra")},
+        {QStringLiteral("hash-passwords"), fresh, QStringLiteral("--all")},
     };
     for (const auto &args : bad) {
         r = tool(args);
@@ -229,12 +242,10 @@ TEST(Tool, DemoIsDeterministicAndConsistent)
     EXPECT_EQ(contentHash(a), contentHash(b));
     EXPECT_NE(contentHash(a), contentHash(other));
 
+    const QStringList people = users(a, QStringLiteral("1234"));
+    EXPECT_EQ(people.mid(1), QStringList({QStringLiteral("张三/0/1234"), QStringLiteral("李四/0/1234")}));
+    EXPECT_EQ(users(a, QStringLiteral("admin")).value(0), QStringLiteral("admin/1/admin"));
     auto c = Connection::open(a, Connection::Mode::ReadOnly);
-    QStringList users;
-    for (Query q(*c, QStringLiteral("select name, pass, quanxian from admin order by id")); q.step();)
-        users << q.text(0) + u'/' + q.text(1) + u'/' + q.text(2);
-    EXPECT_EQ(users, QStringList({QStringLiteral("admin/admin/1"), QStringLiteral("张三/1234/0"),
-                                  QStringLiteral("李四/1234/0")}));
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khgx")).toInt(), 150);
     // The file's own customer categories, each once, are the ones customers carry.
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khlb")).toInt(), 5);
@@ -313,4 +324,43 @@ TEST(Tool, DemoIsDeterministicAndConsistent)
                             {kind})
                       .toInt(),
                   50);
+}
+
+TEST(Tool, CheckCountsPlainPasswordsAndHashPasswordsReplacesThem)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("old.dat"));
+    ASSERT_EQ(tool({QStringLiteral("init"), db}).code, 0);
+    {
+        // Users as an older version stored them: the passwords in plain text.
+        auto c = Connection::open(db);
+        c->exec(QStringLiteral("update admin set pass='admin'"));
+        c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values ('张三', '1234', '0'), "
+                               "('李四', '1234', '0'), ('nobody', '', '0')"));
+    }
+    ToolRun r = tool({QStringLiteral("check"), db});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().split(u'\n'),
+              QStringList({QStringLiteral("3 个用户的密码仍以明文保存（tolvaris-db hash-passwords 可将其改为散列值）"),
+                           QStringLiteral("ok")}));
+
+    r = tool({QStringLiteral("hash-passwords"), db});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("已将 3 个用户的明文密码改为散列值"));
+    EXPECT_EQ(users(db, QStringLiteral("1234")).mid(1),
+              QStringList({QStringLiteral("张三/0/1234"), QStringLiteral("李四/0/1234"), QStringLiteral("nobody/0/")}));
+    EXPECT_EQ(users(db, QStringLiteral("admin")).value(0), QStringLiteral("admin/1/admin"));
+    r = tool({QStringLiteral("check"), db});
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("ok"));
+
+    // A file that is not ours is refused and left as it was.
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    Connection::open(other, Connection::Mode::Create)->exec(QStringLiteral("create table admin (id, pass)"));
+    const QByteArray before = [&] { QFile f(other); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    r = tool({QStringLiteral("hash-passwords"), other});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << r.err.toStdString();
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }

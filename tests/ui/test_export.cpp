@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tolvaris;
 using namespace tolvaris::testing;
@@ -48,6 +49,13 @@ print(json.dumps(out))
 }
 
 QJsonObject cell(const QJsonArray &rows, int r, int c) { return rows.at(r).toArray().at(c).toObject(); }
+
+// The permission bits of a file; -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QStringList filesIn(const QString &dir)
 {
@@ -125,10 +133,14 @@ TEST(GridExport, RowsInGridOrderAndEmptyGrid)
     QStringList order;
     for (int r = 1; r <= 3; ++r) order << cell(rows, r, 1).value(QStringLiteral("v")).toString();
     EXPECT_EQ(order, L({"A1", "N1", "A2"}));  // ascending 序号: the new row has 1
+    EXPECT_EQ(modeOf(path), 0600);
 
-    // An empty grid writes its captions only; an existing file is replaced.
+    // An empty grid writes its captions only; an existing file is replaced,
+    // and the new one is the owner's only even where the old one was not.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     f.ds.reopen(Statement("select * from 车险投保单 where 1 = 0"));
     ASSERT_EQ(exportToXlsx(m, {0, 1, 4}, path), QString());
+    EXPECT_EQ(modeOf(path), 0600);
     rows = readBack(path);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(cell(rows, 0, 2).value(QStringLiteral("v")).toString(), QStringLiteral("保险费"));
