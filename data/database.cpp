@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -39,8 +40,34 @@ void createSchema(Connection &c)
         c.exec(createTableSql(t));
         for (const auto &i : createIndexSql(t)) c.exec(i);
     }
+    writePlannerStatistics(c);
     c.setUserVersion(kSchemaVersion);
     tx.commit();
+}
+
+void writePlannerStatistics(Connection &c)
+{
+    // Rows per value of an indexed policy column, in a nominal million rows.
+    // Without statistics SQLite takes any equality for narrower than any
+    // range, and would search the audit state (two values) or the owner (a
+    // few users) before a date range of a few days. These shapes hold
+    // whatever the size of the file; ANALYZE may replace them with measured ones.
+    auto rowsPerValue = [](const QString &column) {
+        static const QHash<QString, int> shapes = {
+            {QStringLiteral("保单号"), 1},      {QStringLiteral("被保险人"), 5}, {QStringLiteral("用户"), 100000},
+            {QStringLiteral("审核"), 500000},   {QStringLiteral("Flag"), 900000},
+        };
+        return shapes.value(column, 300);  // a date: one day of several years
+    };
+    c.exec(QStringLiteral("ANALYZE sqlite_master"));  // makes sqlite_stat1
+    for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable}) {
+        const TableDef &t = *findTable(table);
+        c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t.name});
+        for (const QString &idx : t.indexes)
+            c.exec(QStringLiteral("insert into sqlite_stat1 (tbl, idx, stat) values (?, ?, ?)"),
+                   {t.name, indexName(t, idx), QStringLiteral("1000000 %1").arg(rowsPerValue(idx))});
+    }
+    c.exec(QStringLiteral("ANALYZE sqlite_master"));  // the planner reads them again
 }
 
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user)
@@ -96,6 +123,15 @@ const std::vector<Migration> &migrations()
         // compares plain passwords and could let nobody in, away from files
         // whose passwords are hashes.
         {3, [](Connection &) {}},
+        // 4: indexes for the policy query's name and settlement-date
+        // criteria, and the planner's statistics, so that a narrow date
+        // range is searched by its index before the owner or the audit state.
+        {4,
+         [](Connection &c) {
+             for (const auto &t : allTables())
+                 for (const auto &i : createIndexSql(t)) c.exec(i);
+             writePlannerStatistics(c);
+         }},
     };
     return steps;
 }

@@ -24,6 +24,8 @@ struct FirstUser {
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user);
 // The schema on an empty connection (used by createDatabase and tests).
 void createSchema(Connection &c);
+// Tells the query planner how selective each policy index is (sqlite_stat1).
+void writePlannerStatistics(Connection &c);
 
 // The customer categories every database comes with, in the order the
 // selectors offer them. khlb has no owner column: every user sees them.

@@ -37,7 +37,7 @@ struct TableDef {
 
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds
 // password hashes.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive
@@ -48,6 +48,8 @@ inline const QString kMarineTable = QStringLiteral("水险投保单");
 inline const QString kNonMotorTable = QStringLiteral("个贷投保单");
 
 QString createTableSql(const TableDef &t);
+// The name of an index of `t` (an entry of t.indexes).
+QString indexName(const TableDef &t, const QString &index);
 QStringList createIndexSql(const TableDef &t);
 QString quoteIdent(const QString &name);
 

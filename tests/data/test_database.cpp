@@ -158,6 +158,8 @@ TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
         EXPECT_EQ(names(), c.expected) << c.name;
         EXPECT_EQ(openDatabase(path)->userVersion(), kSchemaVersion) << c.name;
     }
+}
+
 TEST_F(DbFile, FilesAreTheOwnersOnly)
 {
     // A Data folder made here is the owner's only; one that exists keeps its mode.
@@ -447,4 +449,46 @@ TEST(Statement, TableAndLikePattern)
     };
     for (const auto &c : cases) EXPECT_EQ(tableOfStatement(s(c.sql)), s(c.table)) << c.sql;
     EXPECT_EQ(likeContains(s("5%_\\")), s("%5\\%\\_\\\\%"));
+}
+
+// The planner searches the narrowest index a policy statement offers: a
+// date range or a name before the owner and the audit state, on a new file
+// and on a file from before the indexes and statistics came.
+TEST_F(DbFile, PolicyStatementsSearchTheirNarrowestIndex)
+{
+    struct Case {
+        const char *statement;
+        const char *index;
+    };
+    const Case cases[] = {
+        {"select * from 车险投保单 where 用户=? and 审核=? and 出单日期 between ? and ?", "idx_车险投保单_出单日期"},
+        {"select * from 个贷投保单 where 审核=? and 实收保费日期 between ? and ?", "idx_个贷投保单_实收保费日期"},
+        {"select * from 水险投保单 where 用户=? and 被保险人=?", "idx_水险投保单_被保险人"},
+        {"select * from 车险投保单 where 用户=? and 公司结费日期 between ? and ?", "idx_车险投保单_公司结费日期"},
+        {"select * from 个贷投保单 where 审核=? and 费用支付日期=?", "idx_个贷投保单_费用支付日期"},
+        {"select * from 水险投保单 where Flag=? and 公司退费日期 between ? and ?", "idx_水险投保单_公司退费日期"},
+        {"select * from 个贷投保单 where 用户=? and 保单号=?", "idx_个贷投保单_保单号"},
+        {"select * from 车险投保单 where 用户=? and 审核=?", "idx_车险投保单_用户"},
+    };
+    auto plans = [&](Connection &c) {
+        for (const Case &k : cases) {
+            Query q(c, QStringLiteral("explain query plan ") + s(k.statement));
+            QStringList detail;
+            while (q.step()) detail << q.text(3);
+            EXPECT_TRUE(detail.join(u'\n').contains(s(k.index))) << k.statement << " → " << detail.join(u'\n').toStdString();
+        }
+    };
+    plans(*create());
+    // A version 3 file: without the new indexes and statistics.
+    {
+        auto c = openDatabase(path);
+        for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable})
+            for (const char *col : {"被保险人", "公司结费日期", "费用支付日期", "公司退费日期"})
+                c->exec(QStringLiteral("drop index ") + quoteIdent(QStringLiteral("idx_%1_%2").arg(table, s(col))));
+        c->exec(QStringLiteral("drop table sqlite_stat1"));
+        c->setUserVersion(3);
+    }
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    plans(*c);
 }

@@ -1,0 +1,139 @@
+// bench_query: three multi-criteria policy queries as the query window runs
+// them (its statements, loaded into the shared dataset), against the same
+// statements and values stepped bare through the sqlite3 C API, every
+// column of every row read. Prints each statement's query plan first.
+//
+//   bench_query DATABASE [ROUNDS]
+//
+// DATABASE is a demo database (tolvaris-db demo FILE --customers 1000
+// --policies 100000). Opening it brings its schema up to date (indexes
+// included); nothing else is written. Best of ROUNDS (default 7), the two
+// ways taken in turn.
+#include "database.h"
+#include "dataset.h"
+#include "querycriteria.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tolvaris;
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+volatile qint64 sink = 0;
+
+struct Bench {
+    const char *title;
+    QString table;
+    AppState state;
+    QueryInputs inputs;
+};
+
+qint64 bare(Connection &c, const Statement &st)
+{
+    Query q(c, st.text);
+    q.bindAll(st.params);
+    sqlite3_stmt *h = q.handle();
+    const int n = sqlite3_column_count(h);
+    qint64 rows = 0, bytes = 0;
+    while (sqlite3_step(h) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(h, i)) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: bytes += sqlite3_column_int64(h, i) != 0; break;
+            default:
+                sqlite3_column_text(h, i);
+                bytes += sqlite3_column_bytes(h, i);
+            }
+        }
+    }
+    sink = bytes;  // the reads must not be optimised away
+    return rows;
+}
+
+qint64 viaDataset(Dataset &d, const Statement &st)
+{
+    d.reopen(st);
+    return d.recordCount();
+}
+
+void plan(Connection &c, const Statement &st)
+{
+    Query q(c, QStringLiteral("explain query plan ") + st.text);
+    q.bindAll(st.params);
+    while (q.step()) std::printf("    plan: %s\n", qUtf8Printable(q.text(3)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_query DATABASE [ROUNDS]\n");
+        return 2;
+    }
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    auto conn = openDatabase(QString::fromLocal8Bit(argv[1]));
+
+    AppState ordinary, advanced;
+    ordinary.logIn(u8("张三"), QStringLiteral("0"));
+    advanced.logIn(u8("admin"), QStringLiteral("1"));
+    // A name that is there, for the exact-name lookup.
+    const QString name =
+        conn->scalar(u8("select 被保险人 from 水险投保单 where id = (select max(id) / 2 from 水险投保单)")).toString();
+
+    const Bench benches[] = {
+        {"motor, ordinary user: insured contains 张, premium outstanding, issued in a quarter",
+         kMotorTable,
+         ordinary,
+         {{u8("Insured"), {u8("张"), {}, true}},
+          {u8("Received"), {u8("未收"), {}, true}},
+          {u8("IssuedRange"), {u8("2026-01-01"), u8("2026-03-31"), true}}}},
+        {"non-motor, advanced user: one business source, audited, premium received in a month",
+         kNonMotorTable,
+         advanced,
+         {{u8("Source"), {u8("个人代理")}},
+          {u8("Audit"), {u8("已审核")}},
+          {u8("ReceivedRange"), {u8("2025-06-01"), u8("2025-06-30")}}}},
+        {"marine, advanced user: one insured by name, settled with the company in a year",
+         kMarineTable,
+         advanced,
+         {{u8("Insured"), {name}}, {u8("SettledRange"), {u8("2025-01-01"), u8("2025-12-31")}}}},
+    };
+
+    Dataset d(QStringLiteral("AdoChexian"));
+    d.setConnection(conn.get());
+    int failed = 0;
+    for (const Bench &b : benches) {
+        const Statement st = queryStatement(b.table, b.state, b.inputs);
+        std::printf("%s\n    %s\n", b.title, qUtf8Printable(st.text));
+        plan(*conn, st);
+        double best[2] = {1e18, 1e18};
+        qint64 rows[2] = {0, 0};
+        for (int r = 0; r < rounds; ++r) {
+            for (int which = 0; which < 2; ++which) {
+                QElapsedTimer t;
+                t.start();
+                rows[which] = which == 0 ? bare(*conn, st) : viaDataset(d, st);
+                best[which] = std::min(best[which], double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+        const double ratio = best[1] / best[0];
+        failed += ratio > 1.3;
+        std::printf("    %lld rows; best bare %.2f ms, best dataset %.2f ms, ratio %.2f%s\n\n", (long long)rows[0],
+                    best[0], best[1], ratio, ratio > 1.3 ? "  ABOVE 1.3" : "");
+        if (rows[0] != rows[1]) {
+            std::fprintf(stderr, "row counts differ: %lld bare, %lld dataset\n", (long long)rows[0], (long long)rows[1]);
+            return 1;
+        }
+    }
+    return failed ? 1 : 0;
+}
