@@ -7,6 +7,7 @@
 #include "frmadmin.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
+#include "frmquery.h"
 #include "refdata.h"
 #include "reloadable.h"
 #include "version.h"
@@ -175,7 +176,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund",
           "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
         command(QString::fromLatin1(name))->setEnabled(false);
@@ -502,6 +503,7 @@ void TFrmMain::connectCommands()
     };
     on("actCustomerList", customerList);
     on("actMyCustomers", customerList);
+    on("actQuery", [this] { openChild<TFrmQuery>(); });
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();
         openNewCustomer(ctx_, this);

@@ -343,7 +343,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund",
           "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
@@ -351,7 +351,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
                              "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
-                             "actToolHylb"})
+                             "actToolHylb", "actQuery"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -384,6 +384,24 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
         if (sub->widget() && sub->widget()->objectName() == QLatin1String("TFrmMyKh")) ++lists;
     EXPECT_EQ(lists, 1);
     EXPECT_TRUE(f.win->sideBarVisible());
+}
+
+TEST(MainWindow, MenuAndSideBarOpenOnePolicyQuery)
+{
+    MainFixture f("张三", "1", {}, {});
+    f.show();
+    auto *nav = f.win->findChild<QTreeWidget *>(QStringLiteral("navBar"));
+    QTreeWidgetItem *item = nav->topLevelItem(1)->child(1);
+    ASSERT_EQ(item->text(0), QStringLiteral("保单查询"));
+    EXPECT_FALSE(item->isDisabled());
+    f.cmd("actQuery")->trigger();
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(item).center());
+    QList<QMdiSubWindow *> queries;
+    for (QMdiSubWindow *sub : f.win->mdiArea()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("TFrmQuery")) queries << sub;
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_TRUE(queries[0]->isMaximized());
+    EXPECT_EQ(queries[0]->widget()->windowTitle(), QStringLiteral("保单查询"));
 }
 
 TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
