@@ -239,6 +239,7 @@ TEST(Login, PasswordFieldsShowAStarForEveryCharacter)
         QTest::keyClicks(e, QStringLiteral("Ab1 %"));
         EXPECT_EQ(e->text(), QStringLiteral("Ab1 %")) << c.field;
         EXPECT_EQ(e->displayText(), QStringLiteral("*****")) << c.window->objectName().toStdString() << " " << c.field;
+    }
 }
 
 TEST(Login, EachKindOfStoredValue)
