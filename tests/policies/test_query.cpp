@@ -128,6 +128,13 @@ public:
         else if (auto *c = qobject_cast<ComboField *>(w)) c->setText(text);
         else if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(text);
     }
+    // What a field holds: a date as yyyy-MM-dd, a list's or an edit's text.
+    static QString valueIn(QWidget *w)
+    {
+        if (auto *d = qobject_cast<DateEdit *>(w)) return d->dateText();
+        if (auto *c = qobject_cast<ComboField *>(w)) return c->text();
+        return static_cast<QLineEdit *>(w)->text();
+    }
     void chooseKind(int index)
     {
         query->box(QStringLiteral("Kind"))->setChecked(true);
@@ -139,7 +146,7 @@ public:
         query->ResetClick();
         for (const QueryCriterion &q : queryCriteria()) query->box(q.key)->setChecked(false);
     }
-    const DataGrid *gridOnView() const { return static_cast<DataGrid *>(query->stack()->currentWidget()); }
+    DataGrid *gridOnView() const { return static_cast<DataGrid *>(query->stack()->currentWidget()); }
 
     std::unique_ptr<TFrmQuery> query;
 };
@@ -282,7 +289,7 @@ TEST(PolicyQuery, ConditionsJoinInTheirOrderAfterTheRights)
     AppState ordinary, advanced;
     ordinary.logIn(u8("张三"), QStringLiteral("0"));
     advanced.logIn(u8("老板"), QStringLiteral("1"));
-    const char *between = " between ? and ?";
+    const QString between = u8(" between ? and ?");
     struct Case {
         QString table;
         QString conditions;
@@ -310,10 +317,10 @@ TEST(PolicyQuery, ConditionsJoinInTheirOrderAfterTheRights)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table.toStdString());
         const Statement mine = queryStatement(c.table, ordinary, all);
-        EXPECT_EQ(mine.text, u8("select * from ") + c.table + u8(" where 用户=? and ") + c.conditions);
+        EXPECT_EQ(mine.text.toStdString(), (u8("select * from ") + c.table + u8(" where 用户=? and ") + c.conditions).toStdString());
         EXPECT_EQ(mine.params.value(0), QVariant(u8("张三")));
         const Statement everyone = queryStatement(c.table, advanced, all);
-        EXPECT_EQ(everyone.text, u8("select * from ") + c.table + u8(" where ") + c.conditions);
+        EXPECT_EQ(everyone.text.toStdString(), (u8("select * from ") + c.table + u8(" where ") + c.conditions).toStdString());
         EXPECT_EQ(everyone.params.size() + 1, mine.params.size());
     }
     // Without criteria only the rights remain.
@@ -369,7 +376,9 @@ TEST(PolicyQuery, TickingEnablesAndUntickingClears)
         EXPECT_FALSE(first->isEnabled());
         box->setChecked(true);
         EXPECT_TRUE(first->isEnabled());
-        if (second) EXPECT_TRUE(second->isEnabled());
+        if (second) {
+            EXPECT_TRUE(second->isEnabled());
+        }
         EXPECT_TRUE(first->hasFocus());
 
         const bool isDate = qobject_cast<DateEdit *>(first) != nullptr;
@@ -380,14 +389,18 @@ TEST(PolicyQuery, TickingEnablesAndUntickingClears)
         if (second) QueryFixture::setValue(second, value);
         box->setChecked(false);
         EXPECT_FALSE(first->isEnabled());
-        if (second) EXPECT_FALSE(second->isEnabled());
+        if (second) {
+            EXPECT_FALSE(second->isEnabled());
+        }
         // 保险起期 keeps its date, disabled; every other field is emptied.
         const QString kept = q.key == QLatin1String("StartDate") ? value : QString();
-        if (auto *d = qobject_cast<DateEdit *>(first)) EXPECT_EQ(d->dateText(), kept);
-        else if (auto *c = qobject_cast<ComboField *>(first)) EXPECT_EQ(c->text(), kept);
-        else EXPECT_EQ(static_cast<QLineEdit *>(first)->text(), kept);
-        if (auto *d = qobject_cast<DateEdit *>(second)) EXPECT_EQ(d->dateText(), QString());
-        if (auto *c = qobject_cast<ComboField *>(first); c && c->isListOnly()) EXPECT_EQ(c->currentIndex(), 0);
+        EXPECT_EQ(QueryFixture::valueIn(first), kept);
+        if (second) {
+            EXPECT_EQ(QueryFixture::valueIn(second), QString());
+        }
+        if (auto *c = qobject_cast<ComboField *>(first); c && c->isListOnly()) {
+            EXPECT_EQ(c->currentIndex(), 0);
+        }
     }
     // Enter in a range's first date moves to its second.
     f.tick("ReceivedRange");
@@ -477,13 +490,10 @@ TEST(PolicyQuery, ResetKeepsTheFourRangesAndTheMarineRows)
         EXPECT_EQ(q.keptByReset, kept);
         EXPECT_EQ(f.query->box(q.key)->isChecked(), kept);
         EXPECT_EQ(f.query->field(q.key)->isEnabled(), kept);
-        QWidget *w = f.query->field(q.key);
-        QString text;
-        if (auto *d = qobject_cast<DateEdit *>(w)) text = d->dateText();
-        else if (auto *c = qobject_cast<ComboField *>(w)) text = c->text();
-        else text = static_cast<QLineEdit *>(w)->text();
-        EXPECT_EQ(text, kept ? u8("2024-01-01") : QString());
-        if (kept) EXPECT_EQ(static_cast<DateEdit *>(f.query->field(q.key, true))->dateText(), u8("2024-12-31"));
+        EXPECT_EQ(QueryFixture::valueIn(f.query->field(q.key)), kept ? u8("2024-01-01") : QString());
+        if (kept) {
+            EXPECT_EQ(QueryFixture::valueIn(f.query->field(q.key, true)), u8("2024-12-31"));
+        }
     }
     EXPECT_FALSE(f.query->chkFuzzy->isChecked());
     EXPECT_EQ(f.query->cbKind->currentIndex(), 0);
