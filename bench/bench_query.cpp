@@ -7,8 +7,8 @@
 //
 // DATABASE is a demo database (tolvaris-db demo FILE --customers 1000
 // --policies 100000). Opening it brings its schema up to date (indexes
-// included); nothing else is written. Best of ROUNDS (default 7), the two
-// ways taken in turn.
+// included); nothing else is written. Best of ROUNDS (default 21), the two
+// ways taken in turn; wall and CPU time, the ratio judged on CPU time.
 #include "database.h"
 #include "dataset.h"
 #include "querycriteria.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tolvaris;
 
@@ -64,6 +65,13 @@ qint64 viaDataset(Dataset &d, const Statement &st)
     return d.recordCount();
 }
 
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void plan(Connection &c, const Statement &st)
 {
     Query q(c, QStringLiteral("explain query plan ") + st.text);
@@ -80,7 +88,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_query DATABASE [ROUNDS]\n");
         return 2;
     }
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     auto conn = openDatabase(QString::fromLocal8Bit(argv[1]));
 
     AppState ordinary, advanced;
@@ -116,20 +124,26 @@ int main(int argc, char **argv)
         const Statement st = queryStatement(b.table, b.state, b.inputs);
         std::printf("%s\n    %s\n", b.title, qUtf8Printable(st.text));
         plan(*conn, st);
-        double best[2] = {1e18, 1e18};
+        double wall[2] = {1e18, 1e18}, cpu[2] = {1e18, 1e18};
         qint64 rows[2] = {0, 0};
         for (int r = 0; r < rounds; ++r) {
-            for (int which = 0; which < 2; ++which) {
+            for (int k = 0; k < 2; ++k) {
+                const int which = (r + k) % 2;  // each way goes first in turn
                 QElapsedTimer t;
+                const double c0 = cpuMs();
                 t.start();
                 rows[which] = which == 0 ? bare(*conn, st) : viaDataset(d, st);
-                best[which] = std::min(best[which], double(t.nsecsElapsed()) / 1e6);
+                wall[which] = std::min(wall[which], double(t.nsecsElapsed()) / 1e6);
+                cpu[which] = std::min(cpu[which], cpuMs() - c0);
             }
         }
-        const double ratio = best[1] / best[0];
+        // On a shared machine the CPU time is the steadier figure.
+        const double ratio = cpu[1] / cpu[0];
         failed += ratio > 1.3;
-        std::printf("    %lld rows; best bare %.2f ms, best dataset %.2f ms, ratio %.2f%s\n\n", (long long)rows[0],
-                    best[0], best[1], ratio, ratio > 1.3 ? "  ABOVE 1.3" : "");
+        std::printf("    %lld rows; best bare %.2f ms (CPU %.2f), best dataset %.2f ms (CPU %.2f); ratio %.2f wall, "
+                    "%.2f CPU%s\n\n",
+                    (long long)rows[0], wall[0], cpu[0], wall[1], cpu[1], wall[1] / wall[0], ratio,
+                    ratio > 1.3 ? "  ABOVE 1.3" : "");
         if (rows[0] != rows[1]) {
             std::fprintf(stderr, "row counts differ: %lld bare, %lld dataset\n", (long long)rows[0], (long long)rows[1]);
             return 1;
