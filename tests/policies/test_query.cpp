@@ -635,3 +635,25 @@ print(json.dumps([[c.value for c in r] for r in ws.iter_rows()], ensure_ascii=Fa
     EXPECT_EQ(rows[4].toArray().at(0).toDouble(), 3.0);
     EXPECT_EQ(rows[4].toArray().at(7).toDouble(), 4800.0);
 }
+
+TEST(PolicyQuery, AfterTheFileIsReplacedEachGridShowsWhatItShowed)
+{
+    QueryFixture f;
+    f.open();
+    f.chooseKind(Motor);
+    f.tick("Insured", "张三");
+    f.query->btnQuery->click();
+    f.query->ResetClick();
+    f.chooseKind(NonMotor);
+    f.query->btnQuery->click();
+    ASSERT_FALSE(f.motor().isActive());
+    f.exec("insert into ywly (title, 用户) values ('新来源', 'alice')");
+
+    // A restore reconnects the session, which closes every dataset.
+    f.session.dm().closeAll();
+    f.query->reloadRows();
+    EXPECT_EQ(QueryFixture::numbers(f.nonMotor()), u8("GA001 GA002 GA003 GA004"));
+    EXPECT_EQ(QueryFixture::numbers(f.motor()), u8("-"));  // "重置" left it closed
+    EXPECT_EQ(QueryFixture::numbers(f.marine()), u8("SA001 SA003"));
+    EXPECT_EQ(static_cast<ComboField *>(f.query->field(QStringLiteral("Source")))->count(), 3);
+}
