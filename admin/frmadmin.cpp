@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "passwordfield.h"
 #include "password.h"
+#include "guard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -139,14 +140,17 @@ TFrmAdmin::TFrmAdmin(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     auto *chain = new EnterChain(this);
     chain->addSequence({edtName, edtPassword, edtConfirm, btnOk});
 
-    connect(btnNewUser, &QToolButton::clicked, this, &TFrmAdmin::btnNewUserClick);
-    connect(btnModify, &QToolButton::clicked, this, &TFrmAdmin::btnModifyClick);
-    connect(btnDelete, &QToolButton::clicked, this, &TFrmAdmin::btnDeleteClick);
+    MessageService &m = ctx_.messages();
+    connect(btnNewUser, &QToolButton::clicked, this, guarded(m, this, &TFrmAdmin::btnNewUserClick));
+    connect(btnModify, &QToolButton::clicked, this, guarded(m, this, &TFrmAdmin::btnModifyClick));
+    connect(btnDelete, &QToolButton::clicked, this, guarded(m, this, &TFrmAdmin::btnDeleteClick));
     connect(btnExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(btnOk, &QPushButton::clicked, this, &TFrmAdmin::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmAdmin::btnCancelClick);
-    connect(lvUsers, &QListWidget::itemClicked, this, &TFrmAdmin::lvUsersClick);
-    connect(lvUsers, &QListWidget::itemDoubleClicked, this, &TFrmAdmin::lvUsersDblClick);
+    connect(btnOk, &QPushButton::clicked, this, guarded(m, this, &TFrmAdmin::btnOkClick));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(m, this, &TFrmAdmin::btnCancelClick));
+    connect(lvUsers, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *i) { runGuarded(ctx_.messages(), this, [&] { lvUsersClick(i); }); });
+    connect(lvUsers, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *i) { runGuarded(ctx_.messages(), this, [&] { lvUsersDblClick(i); }); });
 
     admin().reopen(kAllUsers);
 }

@@ -5,6 +5,7 @@
 #include "toolbar.h"
 #include "datagrid.h"
 #include "formbuilder.h"
+#include "guard.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -122,6 +123,7 @@ RefListWindow::RefListWindow(const Context &ctx, RefKind kind, QWidget *parent)
                                     {.field = QStringLiteral("title"), .caption = pair_.titleCaption},
                                     {.field = QStringLiteral("beizhu"), .caption = QStringLiteral("备注")},
                                 });
+    dxDBGrid1->setMessageService(&ctx_.messages());
     // Three short columns: the remark takes what is left of the width.
     dxDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
@@ -132,11 +134,12 @@ RefListWindow::RefListWindow(const Context &ctx, RefKind kind, QWidget *parent)
     layout->addWidget(dxDBGrid1, 1);
     resize(460, 340);
 
-    connect(btnAdd, &QToolButton::clicked, this, &RefListWindow::AddClick);
-    connect(btnModify, &QToolButton::clicked, this, &RefListWindow::ModifyClick);
-    connect(btnDelete, &QToolButton::clicked, this, &RefListWindow::DeleteClick);
+    MessageService &m = ctx_.messages();
+    connect(btnAdd, &QToolButton::clicked, this, guarded(m, this, &RefListWindow::AddClick));
+    connect(btnModify, &QToolButton::clicked, this, guarded(m, this, &RefListWindow::ModifyClick));
+    connect(btnDelete, &QToolButton::clicked, this, guarded(m, this, &RefListWindow::DeleteClick));
     connect(btnExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { ModifyClick(); });
+    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, guarded(m, this, &RefListWindow::ModifyClick));
 
     if (!pair_.loadOnShow) LoadList();
 }
@@ -229,7 +232,7 @@ RefAddWindow::RefAddWindow(const Context &ctx, RefKind kind, QWidget *parent)
     layout->addLayout(buttons);
     resize(340, 200);
 
-    connect(btnOk, &QPushButton::clicked, this, &RefAddWindow::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, guarded(ctx_.messages(), this, &RefAddWindow::btnOkClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtName->setFocus();
 }

@@ -5,9 +5,16 @@
 #include "frmabout.h"
 #include "frmaddkh.h"
 #include "frmadmin.h"
+#include "frmalert.h"
+#include "frmbxtk.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "frmquery.h"
+#include "frmrizhi.h"
+#include "frmsralert.h"
+#include "frmworklist.h"
+#include "guard.h"
+#include "reminderdata.h"
 #include "refdata.h"
 #include "reloadable.h"
 #include "version.h"
@@ -21,6 +28,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -149,6 +158,7 @@ void TFrmMain::buildCommands()
     makeAction("actAlertRenewal", QStringLiteral("保单续保提醒"), QStringLiteral("续"), kTeal);
     makeAction("actAlertPremium", QStringLiteral("保费催交提醒"), QStringLiteral("催"), kTeal);
     makeAction("actAlertBirthday", QStringLiteral("客户生日提醒"), QStringLiteral("生"), kTeal);
+    makeAction("actWorklist", QStringLiteral("续保提醒清单"), QStringLiteral("单"), kTeal);
     // Reference data: the menu's and the tool-bar drop-down's captions differ.
     makeAction("actYwly", QStringLiteral("业务来源维护"), QStringLiteral("源"), kGrey);
     makeAction("actBdlb", QStringLiteral("标的类别维护"), QStringLiteral("标"), kGrey);
@@ -177,8 +187,7 @@ void TFrmMain::buildCommands()
     // Commands whose windows are not part of the program yet.
     for (const char *name :
          {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
-          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund",
-          "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
+          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
 
@@ -215,6 +224,7 @@ void TFrmMain::buildMenus()
     QMenu *alerts = assistant->addMenu(QStringLiteral("提醒设置"));
     alerts->setObjectName(QStringLiteral("menuAlertSettings"));
     add(alerts, {"actAlertRenewal", "actAlertPremium", "actAlertBirthday"});
+    add(assistant, {"actWorklist"});
 
     add(addMenu("menuData", QStringLiteral("数据维护")), {"actYwly", "", "actBdlb", "actDkyh", "", "actHylb"});
     add(addMenu("menuStatistics", QStringLiteral("统计分析")),
@@ -476,7 +486,7 @@ void TFrmMain::buildTray()
 void TFrmMain::connectCommands()
 {
     auto on = [this](const char *name, auto slot) {
-        connect(command(QString::fromLatin1(name)), &QAction::triggered, this, slot);
+        connect(command(QString::fromLatin1(name)), &QAction::triggered, this, guarded(ctx_.messages(), this, slot));
     };
     on("actUserManagement", [this] {
         TFrmAdmin dlg(ctx_, this);
@@ -524,11 +534,34 @@ void TFrmMain::connectCommands()
         on(r.tool, [this, kind] { openReferenceWindow(ctx_, this, kind); });
     }
 
+    // Personal assistant. The work log and the clause library hide the side
+    // bar while they are open; the reminder settings open alike from all
+    // four places.
+    auto sideBarBackWhenGone = [this](auto *w) {
+        // Tied to the side bar: a window closed as the main window goes finds it gone.
+        connect(w, &QObject::destroyed, nav_, [this] { setSideBarVisible(true); });
+        return w;
+    };
+    on("actWorkLog", [this, sideBarBackWhenGone] {
+        openChild<TFrmRiZhi>([&] { return sideBarBackWhenGone(new TFrmRiZhi(ctx_)); });
+        setSideBarVisible(false);
+    });
+    on("actClauses", [this, sideBarBackWhenGone] {
+        openChild<TFrmBXTK>([&] { return sideBarBackWhenGone(new TFrmBXTK(ctx_)); });
+        setSideBarVisible(false);
+    });
+    for (const char *n : {"actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
+        on(n, [this] {
+            TFrmSrAlert dlg(ctx_, this);
+            ctx_.modal().run(dlg);
+        });
+    on("actWorklist", [this] { openChild<TFrmXuBaoQingDan>(); });
+
     // New policies always start in new-row mode, from the menu, the tool bar
     // and the keys alike.
     for (const char *n : {"actNewMotor", "actNewMarine", "actNewNonMotor"}) {
         QAction *a = command(QString::fromLatin1(n));
-        connect(a, &QAction::triggered, this, [this, a] { newPolicy(a); });
+        connect(a, &QAction::triggered, this, guarded(ctx_.messages(), this, [this, a] { newPolicy(a); }));
     }
 }
 
@@ -630,14 +663,13 @@ void TFrmMain::showEvent(QShowEvent *e)
     // Marked before the steps: a failing step is reported once, not on
     // every later show.
     firstShown_ = true;
-    firstShow();
+    runGuarded(ctx_.messages(), this, [this] { firstShow(); });
 }
 
 void TFrmMain::firstShow()
 {
     ctx_.session->reconnect();
-    ctx_.dm().AdoAlert.reopen(
-        Statement(QStringLiteral("Select * from Alert where AlertDate=?"), {dateToStorage(ctx_.clock().today())}));
+    ctx_.dm().AdoAlert.reopen(todaysRemindersStatement(ctx_.state->CurrentUser, ctx_.clock().today()));
 
     ctx_.state->updateRightsText();
     command(QStringLiteral("actRestore"))->setEnabled(!ctx_.state->IsOrdinaryUser);
@@ -688,19 +720,38 @@ void TFrmMain::loadCounters()
          QStringLiteral("车险实收保费：%1份").arg(count(chexian, "select * from 车险投保单 where 实收保费 <>0 ")));
 }
 
-// The reminder window opens on reminderDue(); its own code then grows it
-// upwards from the screen's bottom edge. Until it exists the first timer
-// only stops itself and announces the due reminders, and the second, which
-// animates that window while the first runs, stops once the first has.
+// The first timer raises the reminder window once, when today has reminders
+// or the worklist has rows; the second grows it upwards while it shows.
 void TFrmMain::onReminderTimer1()
 {
+    // A reminder does not jump in front of a dialog the user is working in:
+    // it waits for the next round.
+    if (QApplication::activeModalWidget()) return;
     timer1_->stop();
-    if (ctx_.dm().AdoAlert.isActive() && ctx_.dm().AdoAlert.recordCount() > 0) emit reminderDue();
+    runGuarded(ctx_.messages(), this, [this] { showReminderIfDue(); });
+}
+
+void TFrmMain::showReminderIfDue()
+{
+    const Dataset &today = ctx_.dm().AdoAlert;
+    const bool due = (today.isActive() && today.recordCount() > 0)
+        || worklistCount(ctx_.db(), ctx_.state->CurrentUser, ctx_.clock().today()) > 0;
+    if (!due) return;
+    emit reminderDue();
+    TFrmAlert popup(ctx_, this);
+    riser_ = std::make_unique<PopupRiser>(&popup, screen()->geometry());
+    const auto risen = qScopeGuard([this] {
+        timer2_->stop();
+        riser_.reset();
+    });
+    timer2_->start(20);
+    ctx_.modal().run(popup);
+    if (popup.worklistRequested()) openChild<TFrmXuBaoQingDan>();
 }
 
 void TFrmMain::onReminderTimer2()
 {
-    if (!timer1_->isActive()) timer2_->stop();
+    if (riser_ ? !riser_->step() : !timer1_->isActive()) timer2_->stop();
 }
 
 // ------------------------------------------------------------ window state

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -20,6 +21,8 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace tolvaris {
+
+class PopupRiser;
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -72,7 +75,8 @@ public:
     void reloadAfterReplace();
 
 signals:
-    // Today's reminders are due: the reminder window opens on this.
+    // Today's reminders are due or the worklist has rows: the reminder
+    // window is about to rise.
     void reminderDue();
 
 protected:
@@ -101,6 +105,7 @@ private:
     void tileHorizontally();
     void tileVertically();
     void onReminderTimer1();
+    void showReminderIfDue();
     void onReminderTimer2();
     void noteKeyState(QKeyEvent *e);
     void updateKeyPane();
@@ -123,6 +128,7 @@ private:
            *paneBlink_ = nullptr;
     QTimer *clockTimer_ = nullptr, *blinkTimer_ = nullptr;
     QTimer *timer1_ = nullptr, *timer2_ = nullptr;  // reminder pop-up
+    std::unique_ptr<PopupRiser> riser_;              // while the pop-up rises
     QMenu *trayMenu_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
     bool firstShown_ = false;

@@ -6,6 +6,7 @@
 #include "frmlogin.h"
 #include "frmmain.h"
 #include "frmstart.h"
+#include "guard.h"
 #include "singleinstance.h"
 #include "values.h"
 #include "version.h"
@@ -21,7 +22,7 @@ namespace tolvaris {
 namespace {
 void report(MessageService *messages, const QString &text)
 {
-    if (messages) messages->error(QApplication::activeWindow(), QStringLiteral("提示"), text);
+    if (messages) reportError(*messages, QApplication::activeWindow(), text);
     else qWarning("%s", qUtf8Printable(text));
 }
 } // namespace

@@ -1,17 +1,28 @@
 // Opens the motor dataset over a demo database and reads every cell's display
 // text, against a bare sqlite3 loop that reads the same rows into QStrings.
-//   bench_dataset FILE          timing of both, best of five, and the ratio
-//   bench_dataset FILE memory   peak memory of the dataset path alone
+//   bench_dataset FILE [ROUNDS]   timing of both, best of ROUNDS (default 7), and the ratio
+//   bench_dataset FILE memory     peak memory of the dataset path alone
+//
+// Fairness: both paths read through their own connection to the same file,
+// the file's pages are in the page cache before anything is timed (one
+// untimed pass of each), the order alternates between rounds, and besides
+// the wall time each path's CPU time is measured, which other processes on
+// a shared machine disturb far less. The ratio is taken from the best CPU
+// times; the best wall times are printed beside them. The page faults show
+// what the dataset pays for the memory its rows take (the bare loop keeps
+// nothing), a cost that differs between machines.
 #include "connection.h"
-#include "dataset.h"
 #include "database.h"
+#include "dataset.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <cstdio>
+#include <ctime>
 
 using namespace tolvaris;
 
@@ -19,10 +30,33 @@ namespace {
 
 const QString kSql = QStringLiteral("select * from 车险投保单");
 
-qint64 bare(Connection &c, qint64 *cells)
+struct Cost {
+    double wallMs = 0, cpuMs = 0;
+};
+
+long minorFaults()
 {
-    Query q(c, kSql);
-    sqlite3_stmt *st = q.handle();
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Every cell as a QString: integers as numbers, everything else as its text.
+qint64 bare(sqlite3 *db, qint64 *cells)
+{
+    const QByteArray sql = kSql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     qint64 total = 0;
     *cells = 0;
     const int n = sqlite3_column_count(st);
@@ -40,9 +74,11 @@ qint64 bare(Connection &c, qint64 *cells)
             ++*cells;
         }
     }
+    sqlite3_finalize(st);
     return total;
 }
 
+// The dataset's open and every display text a grid would ask for, RecID included.
 qint64 viaDataset(Connection &c, qint64 *cells)
 {
     Dataset d(QStringLiteral("AdoChexian"), kSql);
@@ -74,7 +110,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_dataset FILE [memory]\n");
+        std::fprintf(stderr, "usage: bench_dataset FILE [ROUNDS | memory]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -92,18 +128,42 @@ int main(int argc, char **argv)
                     peakKb() / 1024.0, before / 1024.0, fileMb, peakKb() / 1024.0 / fileMb);
         return 0;
     }
-    double best[2] = {1e18, 1e18};
-    for (int round = 0; round < 5; ++round) {
-        for (int which = 0; which < 2; ++which) {
-            QElapsedTimer t;
-            t.start();
-            const qint64 chars = which == 0 ? bare(*conn, &cells) : viaDataset(*conn, &cells);
-            const double ms = double(t.nsecsElapsed()) / 1e6;
-            best[which] = std::min(best[which], ms);
-            std::printf("%s round %d: %.0f ms (%lld cells, %lld chars)\n", which == 0 ? "bare   " : "dataset", round,
-                        ms, (long long)cells, (long long)chars);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
+        return 1;
+    }
+    auto run = [&](int which) {
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        const long faults0 = minorFaults();
+        t.start();
+        const qint64 chars = which == 0 ? bare(db, &cells) : viaDataset(*conn, &cells);
+        const Cost c{double(t.nsecsElapsed()) / 1e6, cpuMs() - cpu0};
+        std::printf("  %s %7.0f ms wall %7.0f ms cpu %7ld page faults (%lld cells, %lld chars)\n",
+                    which == 0 ? "bare   " : "dataset", c.wallMs, c.cpuMs, minorFaults() - faults0, (long long)cells,
+                    (long long)chars);
+        return c;
+    };
+    std::printf("warm-up (untimed: brings the file into the page cache)\n");
+    run(0);
+    run(1);
+    Cost best[2] = {{1e18, 1e18}, {1e18, 1e18}};
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d\n", round);
+        for (int k = 0; k < 2; ++k) {
+            const int which = (round + k) % 2;
+            const Cost c = run(which);
+            best[which].wallMs = std::min(best[which].wallMs, c.wallMs);
+            best[which].cpuMs = std::min(best[which].cpuMs, c.cpuMs);
         }
     }
-    std::printf("best bare %.0f ms, best dataset %.0f ms, ratio %.2f\n", best[0], best[1], best[1] / best[0]);
+    sqlite3_close(db);
+    std::printf("best of %d: bare %.0f ms cpu (%.0f wall), dataset %.0f ms cpu (%.0f wall); "
+                "ratio %.2f cpu (%.2f wall)\n",
+                rounds, best[0].cpuMs, best[0].wallMs, best[1].cpuMs, best[1].wallMs, best[1].cpuMs / best[0].cpuMs,
+                best[1].wallMs / best[0].wallMs);
     return 0;
 }

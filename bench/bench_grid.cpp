@@ -11,6 +11,7 @@
 #include "database.h"
 #include "dataset.h"
 #include "export.h"
+#include "unitofwork.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ QList<GridColumn> motorColumns()
 void fillDatabase(const QString &path, int n)
 {
     auto conn = createDatabase(path, {u8("admin"), u8("admin"), true});
-    Transaction tx(*conn);
+    UnitOfWork tx(*conn);
     Query q(*conn, u8("insert into 车险投保单 (险种, 车辆种类, 保单号, 被保险人, 证件号码, 联系人, 手机, 通讯地址, "
                       "厂牌车型, 牌照号码, 发动机号, 车架号, 保险起期, 保险止期, 保险费合计, 净保费, 费用比例, "
                       "实收保费, 实收保费方式, 实收保费日期, 出单日期, 审核, 用户, 注销, Flag) "

@@ -25,6 +25,7 @@
 #include "formbuilder.h"
 #include "accountstab.h"
 #include "frmchexianbaodan.h"
+#include "unitofwork.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -468,7 +469,7 @@ DatasetRun runDatasets(const QString &editorCopy, const QString &path, int saves
         t.start();
         dm.ds.reopen(Statement(u8("select * from 车险投保单 where 保单号=?"), {number}));
         if (dm.ds.recordCount() != 0) std::exit(1);
-        Transaction tx(session.connection());
+        UnitOfWork tx(session.connection());
         dm.AdoChexian.append();
         setRow(dm.AdoChexian, policy, number);
         dm.ADOQuery1.append();

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "discardguard.h"
 #include "formbuilder.h"
+#include "guard.h"
 #include "lookup.h"
 #include "values.h"
 
@@ -116,9 +117,10 @@ TFrmAddkh::TFrmAddkh(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnSaveNew, &QPushButton::clicked, this, &TFrmAddkh::btnSaveNewClick);
-    connect(btnSave, &QPushButton::clicked, this, &TFrmAddkh::btnSaveClick);
-    connect(btnModify, &QPushButton::clicked, this, &TFrmAddkh::btnModifyClick);
+    MessageService &m = ctx_.messages();
+    connect(btnSaveNew, &QPushButton::clicked, this, guarded(m, this, &TFrmAddkh::btnSaveNewClick));
+    connect(btnSave, &QPushButton::clicked, this, guarded(m, this, &TFrmAddkh::btnSaveClick));
+    connect(btnModify, &QPushButton::clicked, this, guarded(m, this, &TFrmAddkh::btnModifyClick));
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 
     // Creation. The birthday and the founding date start empty: a default

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "fields.h"
 #include "frmaddkh.h"
+#include "guard.h"
 #include "lookup.h"
 
 #include <QFocusEvent>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
+#include <algorithm>
 
 namespace tolvaris {
 
@@ -27,6 +28,63 @@ QString errorText(sqlite3 *db)
 QString osErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 } // namespace
 
+// ---------------------------------------------------------------- StoredValue
+
+StoredValue toStored(const QVariant &v, QByteArray &keep)
+{
+    StoredValue c;
+    if (v.isNull() || !v.isValid()) return c;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        c.kind = StoredValue::Integer;
+        c.integer = v.toLongLong();
+        return c;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c.kind = StoredValue::Real;
+        c.real = v.toDouble();
+        return c;
+    case QMetaType::QDate:
+        // Dates are bound as they are stored; an empty date is the zero date.
+        keep = dateToStorage(v.toDate()).toUtf8();
+        c.kind = StoredValue::Text;
+        break;
+    case QMetaType::QByteArray:
+        keep = v.toByteArray();
+        c.kind = StoredValue::Blob;
+        break;
+    default:
+        keep = v.toString().toUtf8();
+        c.kind = StoredValue::Text;
+    }
+    c.data = keep.constData();
+    c.size = int(keep.size());
+    return c;
+}
+
+QVariant fromStored(const StoredValue &c)
+{
+    switch (c.kind) {
+    case StoredValue::Null: return {};
+    case StoredValue::Integer: return QVariant(c.integer);
+    case StoredValue::Real: return QVariant(c.real);
+    case StoredValue::Blob: return QByteArray(c.data, c.size);
+    case StoredValue::Text: return QString::fromUtf8(c.data, c.size);
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------- Query
 
 Query::Query(Connection &c, const QString &sql) : conn_(&c)
@@ -39,8 +97,8 @@ Query::Query(Connection &c, const QString &sql) : conn_(&c)
         return;
     }
     key_ = u;
-    if (const int rc = sqlite3_prepare_v2(c.handle(), u.constData(), int(u.size()), &stmt_, nullptr); rc != SQLITE_OK)
-        throwFailure(rc, QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.handle()), sql));
+    if (const int rc = sqlite3_prepare_v2(c.db_, u.constData(), int(u.size()), &stmt_, nullptr); rc != SQLITE_OK)
+        throwFailure(rc, QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.db_), sql));
 }
 
 Query::Query(Query &&o) noexcept : conn_(o.conn_), stmt_(o.stmt_), key_(std::move(o.key_)) { o.stmt_ = nullptr; }
@@ -59,45 +117,20 @@ Query::~Query()
 
 void Query::fail(const char *what) const
 {
-    throw DbError(QStringLiteral("数据库%1失败：%2").arg(QString::fromUtf8(what), errorText(conn_->handle())));
+    throw DbError(QStringLiteral("数据库%1失败：%2").arg(QString::fromUtf8(what), errorText(conn_->db_)));
 }
 
 Query &Query::bind(int i, const QVariant &v)
 {
-    int rc;
-    if (v.isNull() || !v.isValid()) {
-        rc = sqlite3_bind_null(stmt_, i);
-    } else {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(stmt_, i, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, i, v.toDouble());
-            break;
-        case QMetaType::QDate: {
-            // Dates are bound as they are stored; an empty date is the zero date.
-            const QByteArray u = dateToStorage(v.toDate()).toUtf8();
-            rc = sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray u = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        }
-        }
+    QByteArray keep;
+    const StoredValue c = toStored(v, keep);
+    int rc = SQLITE_OK;
+    switch (c.kind) {
+    case StoredValue::Null: rc = sqlite3_bind_null(stmt_, i); break;
+    case StoredValue::Integer: rc = sqlite3_bind_int64(stmt_, i, c.integer); break;
+    case StoredValue::Real: rc = sqlite3_bind_double(stmt_, i, c.real); break;
+    case StoredValue::Blob: rc = sqlite3_bind_blob(stmt_, i, c.data, c.size, SQLITE_TRANSIENT); break;
+    case StoredValue::Text: rc = sqlite3_bind_text(stmt_, i, c.data, c.size, SQLITE_TRANSIENT); break;
     }
     if (rc != SQLITE_OK) fail("绑定参数");
     return *this;
@@ -113,9 +146,13 @@ bool Query::step()
 {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    const QString msg = errorText(conn_->handle());
+    if (rc == SQLITE_DONE) {
+        conn_->finished();
+        return false;
+    }
+    const QString msg = errorText(conn_->db_);
     sqlite3_reset(stmt_);
+    conn_->finished();
     throwFailure(rc, QStringLiteral("数据库操作失败：%1").arg(msg));
 }
 
@@ -132,10 +169,22 @@ void Query::reset()
 
 int Query::columnCount() const { return sqlite3_column_count(stmt_); }
 QString Query::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+const char *Query::columnNameUtf8(int i) const { return sqlite3_column_name(stmt_, i); }
+QByteArray Query::declaredType(int i) const { return QByteArray(sqlite3_column_decltype(stmt_, i)); }
 bool Query::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
-int Query::columnType(int i) const { return sqlite3_column_type(stmt_, i); }
 qint64 Query::int64(int i) const { return sqlite3_column_int64(stmt_, i); }
 double Query::real(int i) const { return sqlite3_column_double(stmt_, i); }
+
+StoredValue::Kind Query::columnKind(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return StoredValue::Null;
+    case SQLITE_INTEGER: return StoredValue::Integer;
+    case SQLITE_FLOAT: return StoredValue::Real;
+    case SQLITE_BLOB: return StoredValue::Blob;
+    default: return StoredValue::Text;
+    }
+}
 
 QString Query::text(int i) const
 {
@@ -143,23 +192,41 @@ QString Query::text(int i) const
     return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
 }
 
-const char *Query::utf8(int i, int *len) const
+void Query::row(StoredValue *out) const
 {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
-    *len = sqlite3_column_bytes(stmt_, i);
-    return p;
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) read(i, out[i]);
+}
+
+void Query::read(int i, StoredValue &c) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: c.kind = StoredValue::Null; break;
+    case SQLITE_INTEGER:
+        c.kind = StoredValue::Integer;
+        c.integer = sqlite3_column_int64(stmt_, i);
+        break;
+    case SQLITE_FLOAT:
+        c.kind = StoredValue::Real;
+        c.real = sqlite3_column_double(stmt_, i);
+        break;
+    case SQLITE_BLOB:
+        c.kind = StoredValue::Blob;
+        c.data = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+        c.size = sqlite3_column_bytes(stmt_, i);
+        break;
+    default:
+        c.kind = StoredValue::Text;
+        c.data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+        c.size = sqlite3_column_bytes(stmt_, i);
+    }
 }
 
 QVariant Query::value(int i) const
 {
-    switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, i));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, i)), sqlite3_column_bytes(stmt_, i));
-    default: return text(i);
-    }
+    StoredValue c;
+    read(i, c);
+    return fromStored(c);
 }
 
 // ----------------------------------------------------------- Connection
@@ -207,8 +274,14 @@ std::unique_ptr<Connection> Connection::openMemory()
     return std::unique_ptr<Connection>(new Connection(db, QStringLiteral(":memory:")));
 }
 
+Connection::Connection(sqlite3 *db, QString path) : db_(db), path_(std::move(path))
+{
+    sqlite3_update_hook(db_, &Connection::onUpdate, this);
+}
+
 Connection::~Connection()
 {
+    for (RowWatcher *w : std::vector<RowWatcher *>(watchers_)) w->connectionClosing();
     for (sqlite3_stmt *s : std::as_const(cache_)) sqlite3_finalize(s);
     sqlite3_close_v2(db_);
 }
@@ -219,8 +292,10 @@ void Connection::exec(const QString &sql)
     if (const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
+        finished();
         throwFailure(rc, QStringLiteral("数据库操作失败：%1").arg(msg));
     }
+    finished();
 }
 
 void Connection::exec(const QString &sql, const QVariantList &values)
@@ -284,29 +359,68 @@ void Connection::backupTo(const QString &path)
         throw DbError(QStringLiteral("备份失败：%1").arg(msg));
 }
 
-// ---------------------------------------------------------- Transaction
+// ------------------------------------------------- transactions, watchers
 
-Transaction::Transaction(Connection &c) : c_(c)
+bool Connection::inTransaction() const { return !sqlite3_get_autocommit(db_); }
+
+void Connection::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+bool Connection::rollbackQuietly(const QByteArray &sql) noexcept
 {
-    name_ = QStringLiteral("tv_sp%1").arg(c_.savepointDepth_);
-    c_.exec(QStringLiteral("SAVEPOINT ") + name_);
-    ++c_.savepointDepth_;
+    // After a failed COMMIT the engine may have rolled back by itself.
+    if (!inTransaction()) return true;
+    char *err = nullptr;
+    if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err) == SQLITE_OK) return true;
+    qWarning("rollback failed: %s", err ? err : "");
+    sqlite3_free(err);
+    return false;
 }
 
-Transaction::~Transaction()
+void Connection::watch(RowWatcher *w)
 {
-    if (done_) return;
-    --c_.savepointDepth_;
-    const QByteArray rb = (QStringLiteral("ROLLBACK TO ") + name_ + QStringLiteral("; RELEASE ") + name_).toUtf8();
-    sqlite3_exec(c_.handle(), rb.constData(), nullptr, nullptr, nullptr);
+    if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) watchers_.push_back(w);
 }
 
-void Transaction::commit()
+void Connection::unwatch(RowWatcher *w) { watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), w), watchers_.end()); }
+
+void Connection::onUpdate(void *self, int op, const char *, const char *table, long long rowid)
 {
-    if (done_) return;
-    c_.exec(QStringLiteral("RELEASE ") + name_);
-    done_ = true;
-    --c_.savepointDepth_;
+    auto *c = static_cast<Connection *>(self);
+    if (op == SQLITE_UPDATE && !c->watchers_.empty()) c->updated_.emplace_back(QByteArray(table), rowid);
+}
+
+void Connection::finished()
+{
+    // Writes outside a unit of work are committed as their statement ends.
+    if (!updated_.empty() && !work_ && !inTransaction()) flushUpdated();
+}
+
+void Connection::flushUpdated()
+{
+    if (updated_.empty()) return;
+    std::vector<std::pair<QByteArray, qint64>> rows;
+    rows.swap(updated_);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Per table, the keys in order; the watchers may run statements (and so
+    // come back here), which is why the list was taken out first.
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        std::vector<qint64> keys;
+        while (j < rows.size() && rows[j].first == rows[i].first) keys.push_back(rows[j++].second);
+        const QString table = QString::fromUtf8(rows[i].first);
+        const std::vector<RowWatcher *> watchers = watchers_;
+        for (RowWatcher *w : watchers) {
+            if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) continue;
+            try {
+                w->rowsUpdated(table, keys);
+            } catch (const DbError &e) {
+                // The write itself is committed; only the rows shown lag behind.
+                qWarning("re-reading updated rows of %s failed: %s", qUtf8Printable(table), qUtf8Printable(e.message()));
+            }
+        }
+        i = j;
+    }
 }
 
 } // namespace tolvaris

@@ -1,11 +1,13 @@
 #pragma once
 // A small interface over the database engine. Everything engine-specific
 // (SQLite here) stays behind it, so another engine can be added later.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +33,25 @@ private:
     Kind kind_;
 };
 
+// A value as it is stored: NULL, a 64-bit integer, a double, UTF-8 text or
+// bytes. Text and bytes point at memory the value does not own.
+struct StoredValue {
+    enum Kind : char { Null = 0, Integer = 'i', Real = 'r', Text = 't', Blob = 'b' };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *data = nullptr;
+    int size = 0;
+};
+
+// The one conversion of a value to what is stored: whole numbers and yes/no
+// as integers, floating numbers as reals, bytes as bytes, a null or invalid
+// value as NULL, anything else as its text. Text and bytes are kept in `keep`,
+// which must outlive the result.
+StoredValue toStored(const QVariant &v, QByteArray &keep);
+// A stored value as a QVariant: qint64, double, QString, QByteArray or null.
+QVariant fromStored(const StoredValue &c);
+
 class Connection;
 
 // A prepared statement with bound values. Move-only.
@@ -49,22 +70,39 @@ public:
 
     int columnCount() const;
     QString columnName(int i) const;
+    const char *columnNameUtf8(int i) const;          // valid while the statement lives
+    // The column's declared type in its table ("INTEGER", "TEXT"); empty for an expression.
+    QByteArray declaredType(int i) const;
     bool isNull(int i) const;
-    int columnType(int i) const;                      // SQLITE_INTEGER, ...
+    StoredValue::Kind columnKind(int i) const;
     qint64 int64(int i) const;
     double real(int i) const;
     QString text(int i) const;
-    const char *utf8(int i, int *len) const;          // valid until the next step
     QVariant value(int i) const;
-
-    sqlite3_stmt *handle() const { return stmt_; }
+    // Every cell of the current row into out[0..columnCount()); text and bytes
+    // stay valid until the next step.
+    void row(StoredValue *out) const;
 
 private:
     [[noreturn]] void fail(const char *what) const;
+    void read(int i, StoredValue &v) const;
     Connection *conn_;
     sqlite3_stmt *stmt_ = nullptr;
     QByteArray key_;
 };
+
+// Told about rows whose stored values changed in place (UPDATE), once the
+// change is committed, so that rows held in memory can be read again.
+class RowWatcher {
+public:
+    virtual void rowsUpdated(const QString &table, const std::vector<qint64> &keys) = 0;
+    // The connection is going away: forget it.
+    virtual void connectionClosing() = 0;
+protected:
+    ~RowWatcher() = default;
+};
+
+class UnitOfWork;
 
 class Connection {
 public:
@@ -81,7 +119,7 @@ public:
     // First column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     qint64 lastInsertId() const;
-    int changes() const;
+    int changes() const;  // rows the last INSERT, UPDATE or DELETE changed
 
     int userVersion();
     void setUserVersion(int v);
@@ -92,33 +130,35 @@ public:
     void backupTo(const QString &path);
 
     const QString &path() const { return path_; }
-    sqlite3 *handle() const { return db_; }
     QString lastError() const;
+    bool inTransaction() const;
+    // How long a write waits for another connection's lock before it fails.
+    void setBusyTimeout(int ms);
+
+    // The innermost unit of work running on this connection, or null.
+    UnitOfWork *currentWork() const { return work_; }
+
+    void watch(RowWatcher *w);
+    void unwatch(RowWatcher *w);
 
 private:
-    Connection(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
+    Connection(sqlite3 *db, QString path);
+    bool rollbackQuietly(const QByteArray &sql) noexcept;  // false (logged) when it failed
+    void finished();  // a statement ran to its end
+    void flushUpdated();
+    static void onUpdate(void *self, int op, const char *dbName, const char *table, long long rowid);
+
     sqlite3 *db_;
     QString path_;
-    friend class Transaction;
     friend class Query;
-    int savepointDepth_ = 0;
+    friend class UnitOfWork;
+    UnitOfWork *work_ = nullptr;
+    int depth_ = 0;  // savepoints open inside the outermost unit of work
     // Prepared statements kept for reuse, by their text (reset, unbound).
     QHash<QByteArray, sqlite3_stmt *> cache_;
-};
-
-// Unit of work: commits on commit(), rolls back when it leaves scope
-// without one. Nests through savepoints.
-class Transaction {
-public:
-    explicit Transaction(Connection &c);
-    ~Transaction();
-    void commit();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-private:
-    Connection &c_;
-    QString name_;
-    bool done_ = false;
+    // Rows updated since the last commit, told to the watchers after it.
+    std::vector<std::pair<QByteArray, qint64>> updated_;
+    std::vector<RowWatcher *> watchers_;
 };
 
 } // namespace tolvaris

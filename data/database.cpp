@@ -3,6 +3,7 @@
 #include "password.h"
 #include "privatefile.h"
 #include "schema.h"
+#include "unitofwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace tolvaris {
 
@@ -33,13 +35,18 @@ QString databasePathFor(const QString &exeDir)
     return base + QStringLiteral("/Tolvaris/Data/data.dat");
 }
 
+namespace {
+void createTable(Connection &c, const TableDef &t)
+{
+    c.exec(createTableSql(t));
+    for (const auto &i : createIndexSql(t)) c.exec(i);
+}
+} // namespace
+
 void createSchema(Connection &c)
 {
-    Transaction tx(c);
-    for (const auto &t : allTables()) {
-        c.exec(createTableSql(t));
-        for (const auto &i : createIndexSql(t)) c.exec(i);
-    }
+    UnitOfWork tx(c);
+    for (const auto &t : allTables()) createTable(c, t);
     writePlannerStatistics(c);
     c.setUserVersion(kSchemaVersion);
     tx.commit();
@@ -80,7 +87,7 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
     auto c = Connection::open(path, Connection::Mode::Create);
     try {
         createSchema(*c);
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
                 {user.name, stored, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
         addStandardCustomerCategories(*c);
@@ -123,10 +130,19 @@ const std::vector<Migration> &migrations()
         // compares plain passwords and could let nobody in, away from files
         // whose passwords are hashes.
         {3, [](Connection &) {}},
-        // 4: indexes for the policy query's name and settlement-date
+        // 4: reminders are stored by the program: their owner, a range's last
+        // day, and each user's standing reminder rules.
+        {4,
+         [](Connection &c) {
+             const TableDef &alert = *findTable(QStringLiteral("alert"));
+             c.exec(addColumnSql(alert, QStringLiteral("用户")));
+             c.exec(addColumnSql(alert, QStringLiteral("AlertEndDate")));
+             createTable(c, *findTable(QStringLiteral("alertset")));
+         }},
+        // 5: indexes for the policy query's name and settlement-date
         // criteria, and the planner's statistics, so that a narrow date
         // range is searched by its index before the owner or the audit state.
-        {4,
+        {5,
          [](Connection &c) {
              for (const auto &t : allTables())
                  for (const auto &i : createIndexSql(t)) c.exec(i);
@@ -140,7 +156,7 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
 {
     for (const auto &m : steps) {
         if (m.toVersion <= c.userVersion() || m.toVersion > target) continue;
-        Transaction tx(c);
+        UnitOfWork tx(c);
         m.apply(c);
         c.setUserVersion(m.toVersion);
         tx.commit();
@@ -173,7 +189,7 @@ int hashPlainPasswords(Connection &c)
     std::vector<QString> hashes;
     for (const Plain &p : plain) hashes.push_back(password::hash(p.stored));
     int replaced = 0;
-    Transaction tx(c);
+    UnitOfWork tx(c);
     for (size_t i = 0; i < plain.size(); ++i) {
         c.exec(QStringLiteral("update admin set pass=? where id=? and pass=?"), {hashes[i], plain[i].id, plain[i].stored});
         replaced += c.changes();
@@ -185,9 +201,11 @@ int hashPlainPasswords(Connection &c)
 QString whyNotOurs(Connection &c)
 {
     try {
-        // The file must be readable as a database and hold every table of ours.
+        // The file must be readable as a database and hold every table of
+        // ours that its version has; a migration brings the later ones.
+        const int version = std::max(c.userVersion(), 1);
         for (const auto &t : allTables())
-            if (!c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
+            if (t.since <= version && !c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
     } catch (const DbError &) {
         return QStringLiteral("不是数据库文件");
     }

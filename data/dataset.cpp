@@ -1,6 +1,7 @@
 #include "dataset.h"
 
-#include <sqlite3.h>
+#include "unitofwork.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,15 +10,16 @@ namespace tolvaris {
 // ------------------------------------------------------------- RowStore
 // Each row is one encoded block in an arena: a flags byte, (n+1) offsets
 // (16-bit, or 32-bit for big rows) and the cells. An empty cell is NULL;
-// otherwise a tag byte and its payload: 'i' minimal little-endian integer,
-// 'r' double, 't' UTF-8 text, 'b' blob. Changed rows are encoded anew.
+// otherwise a tag byte (the cell's kind) and its payload: minimal
+// little-endian integer, double, UTF-8 text or bytes. Changed rows are
+// encoded anew; a block is never freed before the store, so a unit of work
+// can put an earlier version of a row back.
 class RowStore {
 public:
     enum : quint8 { Wide = 1, Appended = 2 };
-    enum : char { Int = 'i', Real = 'r', Txt = 't', Blob = 'b' };
 
     struct CellRef {
-        char tag = 0;  // 0 for NULL
+        char tag = 0;  // StoredValue::Kind; 0 for NULL
         const char *data = nullptr;
         int len = 0;
     };
@@ -26,6 +28,7 @@ public:
 
     int size() const { return int(rows_.size()); }
     bool appended(int r) const { return quint8(rows_[size_t(r)][0]) & Appended; }
+    const char *bytes(int r) const { return rows_[size_t(r)]; }
 
     CellRef cell(int r, int c) const
     {
@@ -58,102 +61,77 @@ public:
     QVariant value(int r, int c) const
     {
         const CellRef x = cell(r, c);
+        StoredValue v;
+        v.kind = StoredValue::Kind(x.tag);
         switch (x.tag) {
-        case 0: return {};
-        case Int: return QVariant(decodeInt(x));
-        case Real: { double d; std::memcpy(&d, x.data, 8); return QVariant(d); }
-        case Blob: return QByteArray(x.data, x.len);
-        default: return QString::fromUtf8(x.data, x.len);
+        case StoredValue::Integer: v.integer = decodeInt(x); break;
+        case StoredValue::Real: std::memcpy(&v.real, x.data, 8); break;
+        default: v.data = x.data; v.size = x.len;
         }
+        return fromStored(v);
     }
 
-    // Encodes the current row of a stepped statement.
-    const char *encode(sqlite3_stmt *st, bool appended)
+    // Encodes one row of cells (a stepped statement's, or values converted by toStored).
+    const char *encode(const StoredValue *cells, bool appended)
     {
-        parts_.resize(size_t(ncols_));
-        size_t total = 0;
+        size_t payload = 0;
         for (int c = 0; c < ncols_; ++c) {
-            Part &p = parts_[size_t(c)];
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL: p = {0, nullptr, 0, 0}; break;
-            case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_column_int64(st, c);
-                p = {Int, nullptr, intBytes(v), v};
+            const StoredValue &x = cells[c];
+            switch (x.kind) {
+            case StoredValue::Null: break;
+            case StoredValue::Integer: payload += size_t(intBytes(x.integer)) + 1; break;
+            case StoredValue::Real: payload += 9; break;
+            default: payload += size_t(x.size) + 1;
+            }
+        }
+        const bool wide = payload > 0xFFFF;
+        const size_t offw = wide ? 4 : 2;
+        char *row = allocate(1 + offw * size_t(ncols_ + 1) + payload);
+        row[0] = char((wide ? Wide : 0) | (appended ? Appended : 0));
+        char *offs = row + 1;
+        char *out = offs + offw * size_t(ncols_ + 1);
+        quint32 pos = 0;
+        for (int c = 0; c <= ncols_; ++c) {
+            if (wide) std::memcpy(offs + 4 * c, &pos, 4);
+            else { const quint16 p16 = quint16(pos); std::memcpy(offs + 2 * c, &p16, 2); }
+            if (c == ncols_) break;
+            const StoredValue &x = cells[c];
+            if (x.kind == StoredValue::Null) continue;
+            out[pos++] = x.kind;
+            switch (x.kind) {
+            case StoredValue::Integer: {
+                const int n = intBytes(x.integer);
+                const quint64 u = quint64(x.integer);
+                for (int i = 0; i < n; ++i) out[pos + quint32(i)] = char((u >> (8 * i)) & 0xFF);
+                pos += quint32(n);
                 break;
             }
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(st, c);
-                qint64 bits;
-                std::memcpy(&bits, &d, 8);
-                p = {Real, nullptr, 8, bits};
-                break;
-            }
-            case SQLITE_BLOB:
-                p = {Blob, static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c), 0};
+            case StoredValue::Real:
+                std::memcpy(out + pos, &x.real, 8);
+                pos += 8;
                 break;
             default:
-                p = {Txt, reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), 0};
+                if (x.size > 0) std::memcpy(out + pos, x.data, size_t(x.size));
+                pos += quint32(x.size);
             }
-            total += p.tag ? size_t(p.len) + 1 : 0;
         }
-        return write(total, appended);
+        return row;
     }
 
     const char *encode(const QVariantList &vals, bool appended)
     {
-        parts_.resize(size_t(ncols_));
+        std::vector<StoredValue> cells(static_cast<size_t>(ncols_));
         std::vector<QByteArray> keep(static_cast<size_t>(ncols_));
-        size_t total = 0;
-        for (int c = 0; c < ncols_; ++c) {
-            const QVariant &v = vals[c];
-            Part &p = parts_[size_t(c)];
-            if (v.isNull() || !v.isValid()) {
-                p = {0, nullptr, 0, 0};
-            } else {
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong: {
-                    const qint64 x = v.toLongLong();
-                    p = {Int, nullptr, intBytes(x), x};
-                    break;
-                }
-                case QMetaType::Double:
-                case QMetaType::Float: {
-                    const double d = v.toDouble();
-                    qint64 bits;
-                    std::memcpy(&bits, &d, 8);
-                    p = {Real, nullptr, 8, bits};
-                    break;
-                }
-                case QMetaType::QByteArray:
-                    keep[size_t(c)] = v.toByteArray();
-                    p = {Blob, keep[size_t(c)].constData(), int(keep[size_t(c)].size()), 0};
-                    break;
-                default:
-                    keep[size_t(c)] = v.toString().toUtf8();
-                    p = {Txt, keep[size_t(c)].constData(), int(keep[size_t(c)].size()), 0};
-                }
-            }
-            total += p.tag ? size_t(p.len) + 1 : 0;
-        }
-        return write(total, appended);
+        for (int c = 0; c < ncols_; ++c) cells[size_t(c)] = toStored(vals[c], keep[size_t(c)]);
+        return encode(cells.data(), appended);
     }
 
     void push(const char *row) { rows_.push_back(row); }
     void replace(int r, const char *row) { rows_[size_t(r)] = row; }
     void erase(int r) { rows_.erase(rows_.begin() + r); }
+    void insert(int r, const char *row) { rows_.insert(rows_.begin() + r, row); }
 
 private:
-    struct Part {
-        char tag;
-        const char *data;
-        int len;
-        qint64 num;
-    };
-
     static int intBytes(qint64 v)
     {
         int n = 1;
@@ -163,34 +141,6 @@ private:
             ++n;
         }
         return n;
-    }
-
-    const char *write(size_t payload, bool appended)
-    {
-        const bool wide = payload > 0xFFFF;
-        const size_t offw = wide ? 4 : 2;
-        const size_t size = 1 + offw * size_t(ncols_ + 1) + payload;
-        char *row = allocate(size);
-        row[0] = char((wide ? Wide : 0) | (appended ? Appended : 0));
-        char *offs = row + 1;
-        char *out = offs + offw * size_t(ncols_ + 1);
-        quint32 pos = 0;
-        for (int c = 0; c <= ncols_; ++c) {
-            if (wide) std::memcpy(offs + 4 * c, &pos, 4);
-            else { const quint16 p16 = quint16(pos); std::memcpy(offs + 2 * c, &p16, 2); }
-            if (c == ncols_) break;
-            const Part &p = parts_[size_t(c)];
-            if (!p.tag) continue;
-            out[pos] = p.tag;
-            if (p.tag == Int || p.tag == Real) {
-                const quint64 u = quint64(p.num);
-                for (int i = 0; i < p.len; ++i) out[pos + 1 + quint32(i)] = char((u >> (8 * i)) & 0xFF);
-            } else if (p.len > 0) {
-                std::memcpy(out + pos + 1, p.data, size_t(p.len));
-            }
-            pos += quint32(p.len) + 1;
-        }
-        return row;
     }
 
     char *allocate(size_t n)
@@ -215,7 +165,6 @@ private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t used_ = 0;
     const size_t chunkSize_ = 1 << 20;
-    std::vector<Part> parts_;
 };
 
 // --------------------------------------------------------------- Dataset
@@ -225,7 +174,10 @@ Dataset::Dataset(QString name, Statement design, QObject *parent)
 {
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (conn_) conn_->unwatch(this);
+}
 
 void Dataset::setConnection(Connection *c)
 {
@@ -239,56 +191,86 @@ void Dataset::setStatement(const Statement &st)
     stmt_ = st;
 }
 
-void Dataset::open() { openRows(true); }
-
-void Dataset::openForAppend() { openRows(false); }
-
-void Dataset::openRows(bool withRows)
+void Dataset::setReportColumns(const QHash<QString, ColType> &types)
 {
-    if (isActive()) return;
+    close();
+    report_ = types;
+    colNames_.clear();  // the column map is built anew at the next open
+}
+
+void Dataset::open()
+{
+    if (!isActive()) load(stmt_, true);
+}
+
+void Dataset::openForAppend()
+{
+    if (!isActive()) load(stmt_, false);
+}
+
+void Dataset::reopen(const Statement &st) { load(st, true); }
+
+// Reads the statement's rows into a new store and takes it, with the
+// statement, only once every row has been read: a statement that fails
+// part-way leaves the dataset as it was.
+void Dataset::load(const Statement &st, bool withRows)
+{
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
-    Query q(*conn_, withRows ? stmt_.text : QStringLiteral("select * from (%1) limit 0").arg(stmt_.text));
-    q.bindAll(stmt_.params);
-    const QString tableName = tableOfStatement(stmt_.text);
-    const TableDef *table = findTable(tableName);
+    Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
+    q.bindAll(st.params);
+    // A report writes nowhere: no table, so no key to write by.
+    const QString tableName = report_.isEmpty() ? tableOfStatement(st.text) : QString();
+    const TableDef *table = tableName.isEmpty() ? nullptr : findTable(tableName);
     const int n = q.columnCount();
     // The same table and result columns as last time (a reopen): the column
     // map stands as it is.
     bool same = table == table_ && tableName == tableName_ && n == int(colNames_.size());
-    for (int c = 0; same && c < n; ++c)
-        same = std::strcmp(sqlite3_column_name(q.handle(), c), colNames_[size_t(c)].constData()) == 0;
+    for (int c = 0; same && c < n; ++c) same = std::strcmp(q.columnNameUtf8(c), colNames_[size_t(c)].constData()) == 0;
+    Layout layout;
+    if (!same) {
+        for (int c = 0; c < n; ++c) {
+            Col col{q.columnName(c), ColType::Text, nullptr};
+            layout.colNames.push_back(QByteArray(q.columnNameUtf8(c)));
+            col.def = table ? table->column(col.name) : nullptr;
+            if (col.def) col.type = col.def->type;
+            else if (!report_.isEmpty()) col.type = report_.value(col.name, ColType::Text);
+            else if (q.declaredType(c).toUpper().contains("INT")) col.type = ColType::Integer;
+            if (table && col.def == &table->key()) layout.keyCol = c;
+            layout.colIndex.insert(col.name.toLower(), c);
+            layout.exactIndex.insert(col.name, c);
+            layout.quoted << quoteIdent(col.name);
+            layout.cols.push_back(std::move(col));
+        }
+    }
+    auto rows = std::make_unique<RowStore>(n);
+    std::vector<StoredValue> cells(static_cast<size_t>(n));
+    while (q.step()) {
+        q.row(cells.data());
+        rows->push(rows->encode(cells.data(), false));
+    }
+
+    journal();
+    if (conn_ && isActive()) conn_->unwatch(this);
+    stmt_ = st;
     if (!same) {
         tableName_ = tableName;
         table_ = table;
-        cols_.clear();
-        colIndex_.clear();
-        exactIndex_.clear();
-        quoted_.clear();
-        colNames_.clear();
-        keyCol_ = -1;
-        for (int c = 0; c < n; ++c) {
-            Col col{q.columnName(c), ColType::Text, nullptr};
-            colNames_.push_back(QByteArray(sqlite3_column_name(q.handle(), c)));
-            col.def = table_ ? table_->column(col.name) : nullptr;
-            if (col.def) {
-                col.type = col.def->type;
-            } else {
-                const char *decl = sqlite3_column_decltype(q.handle(), c);
-                if (decl && QByteArray(decl).toUpper().contains("INT")) col.type = ColType::Integer;
-            }
-            if (table_ && col.def == &table_->key()) keyCol_ = c;
-            colIndex_.insert(col.name.toLower(), c);
-            exactIndex_.insert(col.name, c);
-            quoted_ << quoteIdent(col.name);
-            cols_.push_back(std::move(col));
-        }
+        cols_ = std::move(layout.cols);
+        colIndex_ = std::move(layout.colIndex);
+        exactIndex_ = std::move(layout.exactIndex);
+        quoted_ = std::move(layout.quoted);
+        colNames_ = std::move(layout.colNames);
+        keyCol_ = layout.keyCol;
     }
-    rows_ = std::make_unique<RowStore>(n);
-    while (q.step()) rows_->push(rows_->encode(q.handle(), false));
+    rows_ = std::move(rows);
+    ++generation_;
+    buffer_.clear();
+    modified_.clear();
     state_ = State::Browse;
     cur_ = rows_->size() > 0 ? 0 : -1;
     bof_ = true;
     eof_ = rows_->size() == 0;
+    if (table_ && keyCol_ >= 0) conn_->watch(this);
     emit opened();
     emit stateChanged();
     emit currentRowChanged(cur_);
@@ -297,9 +279,13 @@ void Dataset::openRows(bool withRows)
 void Dataset::close()
 {
     if (!isActive()) return;
+    journal();
+    if (conn_) conn_->unwatch(this);
     state_ = State::Inactive;
     rows_.reset();
+    ++generation_;
     buffer_.clear();
+    modified_.clear();
     cur_ = -1;
     bof_ = eof_ = true;
     emit closed();
@@ -361,6 +347,7 @@ void Dataset::checkBrowse()
 void Dataset::first()
 {
     if (!isActive()) return;
+    journal();
     checkBrowse();
     setCurrent(recordCount() ? 0 : -1);
     bof_ = true;
@@ -370,6 +357,7 @@ void Dataset::first()
 void Dataset::last()
 {
     if (!isActive()) return;
+    journal();
     checkBrowse();
     setCurrent(recordCount() - 1);
     eof_ = true;
@@ -379,6 +367,7 @@ void Dataset::last()
 void Dataset::next()
 {
     if (!isActive()) return;
+    journal();
     checkBrowse();
     if (cur_ + 1 < recordCount()) {
         setCurrent(cur_ + 1);
@@ -391,6 +380,7 @@ void Dataset::next()
 void Dataset::prior()
 {
     if (!isActive()) return;
+    journal();
     checkBrowse();
     if (cur_ > 0) {
         setCurrent(cur_ - 1);
@@ -403,6 +393,7 @@ void Dataset::prior()
 bool Dataset::moveTo(int row)
 {
     if (!isActive() || row < 0 || row >= recordCount()) return false;
+    journal();
     if (row != cur_) checkBrowse();
     setCurrent(row);
     bof_ = eof_ = false;
@@ -434,14 +425,14 @@ QString Dataset::displayText(int row, int col) const
     const RowStore::CellRef x = rows_->cell(row, col);
     const ColType t = cols_[size_t(col)].type;
     if (x.tag == 0) return t == ColType::YesNo ? QStringLiteral("否") : QString();
-    if (x.tag == RowStore::Txt) {
+    if (x.tag == StoredValue::Text) {
         if (t == ColType::Date) {
             if (x.len >= 10 && std::memcmp(x.data, "1899-12-30", 10) == 0) return QString();
             return QString::fromUtf8(x.data, std::min(x.len, 10));
         }
         if (t != ColType::Currency) return QString::fromUtf8(x.data, x.len);
     }
-    if (x.tag == RowStore::Int) {
+    if (x.tag == StoredValue::Integer) {
         const qint64 v = RowStore::decodeInt(x);
         switch (t) {
         case ColType::Currency: return Money::fromUnits(v).displayText();
@@ -456,7 +447,7 @@ Money Dataset::moneyAt(int row, int col) const
 {
     if (row != cur_ || state_ == State::Browse) {
         const RowStore::CellRef x = rows_->cell(row, col);
-        if (x.tag == RowStore::Int) return Money::fromUnits(RowStore::decodeInt(x));
+        if (x.tag == StoredValue::Integer) return Money::fromUnits(RowStore::decodeInt(x));
         if (x.tag == 0) return {};
     }
     return moneyFromStorage(cell(row, col));
@@ -467,7 +458,7 @@ qint64 Dataset::intAt(int row, int col) const
     if (col == kRecId) return recId(row);
     if (row != cur_ || state_ == State::Browse) {
         const RowStore::CellRef x = rows_->cell(row, col);
-        if (x.tag == RowStore::Int) return RowStore::decodeInt(x);
+        if (x.tag == StoredValue::Integer) return RowStore::decodeInt(x);
         if (x.tag == 0) return 0;
     }
     return cell(row, col).toLongLong();
@@ -510,6 +501,7 @@ void Dataset::setText(const QString &col, const QString &text, const QString &fi
     requireEditing("修改字段");
     const int c = requireColumn(col);
     const Col &k = cols_[size_t(c)];
+    journal();
     const ColumnDef def = k.def ? *k.def : ColumnDef{k.name, k.type, 0, {}};
     buffer_[c] = storageFromText(def, text, field);
     modified_[size_t(c)] = true;
@@ -520,6 +512,7 @@ void Dataset::setValue(const QString &col, const QVariant &stored)
     requireEditing("修改字段");
     const int c = requireColumn(col);
     const Col &k = cols_[size_t(c)];
+    journal();
     QVariant v = stored;
     if (k.def && k.def->type == ColType::Text && k.def->length > 0 && !v.isNull()
         && v.toString().size() > k.def->length)
@@ -543,6 +536,7 @@ void Dataset::edit()
     if (state_ == State::Edit || state_ == State::Insert) return;
     if (state_ != State::Browse || cur_ < 0)
         throw DbError(QStringLiteral("数据集%1没有可编辑的记录").arg(name_));
+    journal();
     buffer_.clear();
     for (int c = 0; c < columnCount(); ++c) buffer_ << rowCell(cur_, c);
     modified_.assign(size_t(columnCount()), false);
@@ -554,12 +548,14 @@ void Dataset::append()
     // A list window may have left the dataset closed (a reset, a failed
     // search): a new row needs the columns, not the rows.
     if (!isActive()) openForAppend();
+    UnitOfWork *w = journal();
     checkBrowse();
     buffer_.clear();
     for (int c = 0; c < columnCount(); ++c) buffer_ << QVariant();
     modified_.assign(size_t(columnCount()), false);
     rows_->push(rows_->encode(buffer_, true));
     const int row = rows_->size() - 1;
+    noteRow(w, Undo::Added, row);
     state_ = State::Insert;
     cur_ = row;
     bof_ = eof_ = false;
@@ -572,6 +568,7 @@ void Dataset::post()
 {
     if (state_ != State::Edit && state_ != State::Insert) return;
     requireTable();
+    UnitOfWork *w = journal();
     const QString t = quoteIdent(table_->name);
     const QString key = quoteIdent(table_->key().name);
     QStringList names;
@@ -587,11 +584,14 @@ void Dataset::post()
             for (const auto &n : names) sets << n + QLatin1String("=?");
             vals << buffer_[keyCol_];
             conn_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, sets.join(QLatin1Char(',')), key), vals);
+            // The row may have been deleted (or its key changed) since it was
+            // read: then nothing was written, and the held row stays as stored.
+            if (conn_->changes() != 1)
+                throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
-        rows_->replace(cur_, rows_->encode(buffer_, rows_->appended(cur_)));
     } else {
         if (names.isEmpty()) {
-            conn_->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t));
+            conn_->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t), {});
         } else {
             QStringList marks;
             for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
@@ -600,31 +600,41 @@ void Dataset::post()
                         vals);
         }
         // Read the stored row back so that defaults and the new key show.
-        const qint64 id = conn_->lastInsertId();
-        Query q(*conn_, QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(t, key));
-        q.bind(1, id);
-        if (q.step()) {
-            for (int c = 0; c < q.columnCount(); ++c) {
-                const int mine = columnIndex(q.columnName(c));
-                if (mine >= 0) buffer_[mine] = q.value(c);
-            }
-        }
-        rows_->replace(cur_, rows_->encode(buffer_, true));
+        readStored(conn_->lastInsertId(), buffer_);
     }
+    noteRow(w, Undo::Replaced, cur_);
+    rows_->replace(cur_, rows_->encode(buffer_, rows_->appended(cur_)));
     buffer_.clear();
     setState(State::Browse);
     emit rowChanged(cur_);
 }
 
+// The stored row with this key into `vals`, by column name; false when the
+// table has no such row.
+bool Dataset::readStored(qint64 key, QVariantList &vals) const
+{
+    Query q(*conn_, QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoteIdent(table_->name), quoteIdent(table_->key().name)));
+    q.bind(1, key);
+    if (!q.step()) return false;
+    for (int c = 0; c < q.columnCount(); ++c) {
+        const int mine = columnIndex(q.columnName(c));
+        if (mine >= 0) vals[mine] = q.value(c);
+    }
+    return true;
+}
+
 void Dataset::cancel()
 {
     if (state_ == State::Edit) {
+        journal();
         buffer_.clear();
         setState(State::Browse);
         emit rowChanged(cur_);
     } else if (state_ == State::Insert) {
+        UnitOfWork *w = journal();
         const int row = cur_;
         buffer_.clear();
+        noteRow(w, Undo::Erased, row);
         rows_->erase(row);
         state_ = State::Browse;
         emit rowRemoved(row);
@@ -641,15 +651,133 @@ void Dataset::remove()
     if (state_ == State::Edit) cancel();
     if (!isActive() || cur_ < 0) throw DbError(QStringLiteral("数据集%1没有可删除的记录").arg(name_));
     requireTable();
+    UnitOfWork *w = journal();
     conn_->exec(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoteIdent(table_->name), quoteIdent(table_->key().name)),
                 {rowCell(cur_, keyCol_)});
     const int row = cur_;
+    noteRow(w, Undo::Erased, row);
     rows_->erase(row);
     emit rowRemoved(row);
     cur_ = -2;  // force the notification below
     setCurrent(std::min(row, recordCount() - 1));
     bof_ = cur_ <= 0;
     eof_ = recordCount() == 0;
+}
+
+// ------------------------------------------------------ undo and refresh
+
+UnitOfWork *Dataset::journal()
+{
+    UnitOfWork *w = conn_ ? conn_->currentWork() : nullptr;
+    if (w && !w->knows(this)) {
+        Undo u;
+        u.kind = Undo::Position;
+        u.ds = this;
+        u.generation = generation_;
+        u.state = state_;
+        u.cur = cur_;
+        u.bof = bof_;
+        u.eof = eof_;
+        u.buffer = buffer_;
+        u.modified = modified_;
+        w->note(std::move(u));
+    }
+    return w;
+}
+
+void Dataset::noteRow(UnitOfWork *w, Undo::Kind kind, int row)
+{
+    if (!w) return;
+    Undo u;
+    u.kind = kind;
+    u.ds = this;
+    u.generation = generation_;
+    u.row = row;
+    u.bytes = kind == Undo::Added ? nullptr : rows_->bytes(row);
+    w->note(std::move(u));
+}
+
+void Dataset::undo(const Undo &u)
+{
+    if (u.kind != Undo::Position) {
+        // Rows read again since the change have nothing of it to take back.
+        if (u.generation != generation_ || !rows_) return;
+        switch (u.kind) {
+        case Undo::Added: rows_->erase(u.row); break;
+        case Undo::Replaced: rows_->replace(u.row, u.bytes); break;
+        case Undo::Erased: rows_->insert(u.row, u.bytes); break;
+        case Undo::Position: break;
+        }
+        return;
+    }
+    if (u.generation == generation_) {
+        state_ = u.state;
+        cur_ = u.cur;
+        bof_ = u.bof;
+        eof_ = u.eof;
+        buffer_ = u.buffer;
+        modified_ = u.modified;
+        return;
+    }
+    // Opened, reopened or closed inside the unit: the rows it held then are
+    // gone, so they are read again as the file has them after the rollback.
+    if (u.state == State::Inactive || !conn_) {
+        close();
+        return;
+    }
+    try {
+        load(stmt_, true);
+    } catch (const DbError &e) {
+        qWarning("%s: reading the rows again failed: %s", qUtf8Printable(name_), qUtf8Printable(e.message()));
+        close();
+        return;
+    }
+    if (u.cur >= 0 && u.cur < recordCount()) {
+        cur_ = u.cur;
+        bof_ = u.bof;
+        eof_ = u.eof;
+    }
+}
+
+void Dataset::undone()
+{
+    emit restored();
+    emit stateChanged();
+    emit currentRowChanged(cur_);
+}
+
+int Dataset::rowOfKey(qint64 key) const
+{
+    if (!rows_ || keyCol_ < 0) return -1;
+    auto is = [&](int r) {
+        const RowStore::CellRef x = rows_->cell(r, keyCol_);
+        return x.tag == StoredValue::Integer && RowStore::decodeInt(x) == key;
+    };
+    if (cur_ >= 0 && is(cur_)) return cur_;
+    for (int r = 0; r < rows_->size(); ++r)
+        if (is(r)) return r;
+    return -1;
+}
+
+void Dataset::rowsUpdated(const QString &table, const std::vector<qint64> &keys)
+{
+    if (!isActive() || !table_ || keyCol_ < 0 || table.compare(table_->name, Qt::CaseInsensitive) != 0) return;
+    for (const qint64 key : keys) {
+        const int row = rowOfKey(key);
+        // A row being edited keeps what the user typed.
+        if (row < 0 || (row == cur_ && state_ != State::Browse)) continue;
+        QVariantList vals;
+        for (int c = 0; c < columnCount(); ++c) vals << rowCell(row, c);
+        if (!readStored(key, vals)) continue;
+        rows_->replace(row, rows_->encode(vals, rows_->appended(row)));
+        emit rowChanged(row);
+    }
+}
+
+void Dataset::connectionClosing()
+{
+    close();
+    conn_ = nullptr;
 }
 
 } // namespace tolvaris

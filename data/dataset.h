@@ -2,7 +2,10 @@
 // A dataset: the rows of one statement held compactly in memory, a current
 // row, and browse/edit/insert states. Rows are written back one at a time
 // (post) to the table the statement selects from, by its key column, and the
-// held rows are kept in step without reloading.
+// held rows are kept in step without reloading. Inside a unit of work
+// (unitofwork.h) every change is journaled, so a rollback puts the rows, the
+// current row and the state back as they were. Rows that another statement
+// updates are read again once that update is committed.
 #include "connection.h"
 #include "money.h"
 #include "schema.h"
@@ -12,14 +15,16 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
 namespace tolvaris {
 
 class RowStore;
+class UnitOfWork;
 
-class Dataset : public QObject {
+class Dataset : public QObject, private RowWatcher {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -35,13 +40,19 @@ public:
     // The statement: close, replace, open keeps it with the dataset.
     void setStatement(const Statement &st);  // closes the dataset first
     const Statement &statement() const { return stmt_; }
-    void reopen(const Statement &st) { setStatement(st); open(); }
+    // Replaces the statement and loads its rows. Should reading fail, the
+    // dataset keeps its statement, rows, current row and state.
+    void reopen(const Statement &st);
     void open();
     // Opens with the statement's columns but none of its rows, for a window
     // that only appends: the statement stays as it is for the next reopen.
     void openForAppend();
     void close();
     bool isActive() const { return state_ != State::Inactive; }
+    // A report: the rows of a statement over several tables or of computed
+    // columns. It is read-only, and its columns take their types from
+    // `types` by name (a column not named reads as text). Closes the dataset.
+    void setReportColumns(const QHash<QString, ColType> &types);
     State state() const { return state_; }
 
     // Columns of the result; names compare case-insensitively, "RecID" is kRecId.
@@ -65,7 +76,7 @@ public:
     // 1-based position; 1 for rows appended since the dataset was opened.
     int recId(int row) const;
 
-    // Cell access on any row (the current row's edit buffer while editing).
+    // StoredValue access on any row (the current row's edit buffer while editing).
     QVariant cell(int row, int col) const;          // stored value
     bool isNull(int row, int col) const;
     QString displayText(int row, int col) const;    // grid text
@@ -102,12 +113,39 @@ signals:
     void rowRemoved(int row);
     void currentRowChanged(int row);
     void stateChanged();
+    // A unit of work rolled back and put rows back: everything may differ.
+    void restored();
 
 private:
+    friend class UnitOfWork;
+    // What a unit of work takes back on rollback, newest first: a row this
+    // dataset added, replaced or took away, or (once per unit) where the
+    // dataset stood when the unit first touched it.
+    struct Undo {
+        enum Kind : char { Position, Added, Replaced, Erased };
+        Kind kind = Position;
+        QPointer<Dataset> ds;
+        quint64 generation = 0;        // of the rows it refers to
+        int row = -1;
+        const char *bytes = nullptr;   // Replaced, Erased: the row as it was
+        State state = State::Inactive; // Position: the rest
+        int cur = -1;
+        bool bof = true, eof = true;
+        QVariantList buffer;
+        std::vector<bool> modified;
+    };
+
     struct Col {
         QString name;
         ColType type;
         const ColumnDef *def;
+    };
+    struct Layout {
+        std::vector<Col> cols;
+        QHash<QString, int> colIndex, exactIndex;
+        QStringList quoted;
+        std::vector<QByteArray> colNames;
+        int keyCol = -1;
     };
     int requireColumn(const QString &col) const;
     void requireEditing(const char *what) const;
@@ -116,7 +154,17 @@ private:
     void setState(State s);
     void checkBrowse();
     QVariant rowCell(int row, int col) const;
-    void openRows(bool withRows);
+    void load(const Statement &st, bool withRows);
+    bool readStored(qint64 key, QVariantList &vals) const;
+    int rowOfKey(qint64 key) const;
+
+    UnitOfWork *journal();
+    void noteRow(UnitOfWork *w, Undo::Kind kind, int row);
+    void undo(const Undo &u);
+    void undone();
+
+    void rowsUpdated(const QString &table, const std::vector<qint64> &keys) override;
+    void connectionClosing() override;
 
     QString name_;
     Statement stmt_;
@@ -130,11 +178,13 @@ private:
     QStringList quoted_;
     std::vector<QByteArray> colNames_;
     std::unique_ptr<RowStore> rows_;
+    quint64 generation_ = 0;       // counts the stores rows_ has held
     int cur_ = -1;
     bool bof_ = true, eof_ = true;
     State state_ = State::Inactive;
     QVariantList buffer_;          // edit buffer of the current row
     std::vector<bool> modified_;   // columns set since edit()/append()
+    QHash<QString, ColType> report_;  // a report's column types; empty for a table's rows
 };
 
 } // namespace tolvaris

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include <stdexcept>
+
 namespace tolvaris {
 
 namespace {
@@ -138,9 +140,18 @@ std::vector<TableDef> buildTables()
                   txt("leibie"), memo("neirong"), integer("ParentNodeID"), txt("用户")},
                  {QStringLiteral("用户")}});
     v.push_back({QStringLiteral("rizhileibie"), {key("id"), txt("leibie"), txt("用户")}, {QStringLiteral("用户")}});
+    // A reminder's owner and, for one over a range of policy end dates, the
+    // range's last day came with version 4.
     v.push_back({QStringLiteral("alert"),
-                 {key("id"), date("AlertDate"), txt("leibie", 255), txt("AlertCaption", 255), memo("Remark")},
+                 {key("id"), date("AlertDate"), txt("leibie", 255), txt("AlertCaption", 255), memo("Remark"),
+                  txt("用户"), date("AlertEndDate")},
                  {QStringLiteral("AlertDate")}});
+    // Each user's standing reminder rules: whether each is on and its days.
+    v.push_back({QStringLiteral("alertset"),
+                 {key("id"), txt("用户"), yesno("续保提醒", "0"), integer("续保天数", "0"), yesno("欠费提醒", "0"),
+                  integer("欠费天数", "0"), yesno("生日提醒", "0"), integer("生日天数", "0")},
+                 {QStringLiteral("用户")},
+                 4});
     v.push_back(motorTable());
     v.push_back(marineTable());
     v.push_back(nonMotorTable());
@@ -184,31 +195,47 @@ QString quoteIdent(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+namespace {
+
+// A column's clause of CREATE TABLE and ADD COLUMN.
+QString columnSql(const ColumnDef &c)
+{
+    QString s = quoteIdent(c.name);
+    switch (c.type) {
+    case ColType::AutoNumber: s += QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT"); break;
+    // Text compares without regard to letter case, as users expect of
+    // names and numbers typed in either case.
+    case ColType::Text:
+    case ColType::Memo: s += QLatin1String(" TEXT COLLATE NOCASE"); break;
+    case ColType::Date: s += QLatin1String(" TEXT"); break;
+    case ColType::Integer:
+    case ColType::YesNo:
+    case ColType::Currency: s += QLatin1String(" INTEGER"); break;
+    }
+    if (!c.defaultSql.isEmpty()) s += QLatin1String(" DEFAULT ") + c.defaultSql;
+    return s;
+}
+
+} // namespace
+
 QString createTableSql(const TableDef &t)
 {
     QStringList cols;
-    for (const auto &c : t.columns) {
-        QString s = quoteIdent(c.name);
-        switch (c.type) {
-        case ColType::AutoNumber: s += QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT"); break;
-        // Text compares without regard to letter case, as users expect of
-        // names and numbers typed in either case.
-        case ColType::Text:
-        case ColType::Memo: s += QLatin1String(" TEXT COLLATE NOCASE"); break;
-        case ColType::Date: s += QLatin1String(" TEXT"); break;
-        case ColType::Integer:
-        case ColType::YesNo:
-        case ColType::Currency: s += QLatin1String(" INTEGER"); break;
-        }
-        if (!c.defaultSql.isEmpty()) s += QLatin1String(" DEFAULT ") + c.defaultSql;
-        cols << s;
-    }
+    for (const auto &c : t.columns) cols << columnSql(c);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(t.name), cols.join(QLatin1String(", ")));
 }
 
 QString indexName(const TableDef &t, const QString &index)
 {
     return QStringLiteral("idx_%1_%2").arg(t.name, index.split(QLatin1Char(',')).join(QLatin1Char('_')));
+}
+
+QString addColumnSql(const TableDef &t, const QString &column)
+{
+    const ColumnDef *c = t.column(column);
+    // SQLite cannot add a key column to a table.
+    if (!c || c->type == ColType::AutoNumber) throw std::logic_error("no column to add: " + column.toStdString());
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdent(t.name), columnSql(*c));
 }
 
 QStringList createIndexSql(const TableDef &t)

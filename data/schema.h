@@ -29,6 +29,7 @@ struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;
     QStringList indexes;     // each entry: comma-separated column list
+    int since = 1;           // the schema version that brought the table
 
     const ColumnDef *column(const QString &name) const;  // case-insensitive
     int columnIndex(const QString &name) const;           // -1 when absent
@@ -36,8 +37,9 @@ struct TableDef {
 };
 
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds
-// password hashes.
-constexpr int kSchemaVersion = 4;
+// password hashes. 4: reminders kept by the program (owner, range end, rules).
+// 5: indexes for the policy query and the planner's statistics.
+constexpr int kSchemaVersion = 5;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive
@@ -51,6 +53,8 @@ QString createTableSql(const TableDef &t);
 // The name of an index of `t` (an entry of t.indexes).
 QString indexName(const TableDef &t, const QString &index);
 QStringList createIndexSql(const TableDef &t);
+// "ALTER TABLE ... ADD COLUMN" for a declared column, for a migration step.
+QString addColumnSql(const TableDef &t, const QString &column);
 QString quoteIdent(const QString &name);
 
 } // namespace tolvaris

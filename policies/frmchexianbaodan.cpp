@@ -5,6 +5,8 @@
 #include "discardguard.h"
 #include "lookup.h"
 #include "formbuilder.h"
+#include "guard.h"
+#include "unitofwork.h"
 #include "values.h"
 
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <optional>
 
 namespace tolvaris {
 
@@ -316,11 +317,12 @@ void TFrmCheXianBaodan::buildButtons()
     btnSave_ = make("btnSave", "保存");
     btnModify_ = make("btnModify", "修改");
     btnExit_ = make("btnExit", "退出");
-    connect(btnPrior_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnPriorClick);
-    connect(btnNext_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnNextClick);
-    connect(btnSaveNew_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnSaveNewClick);
-    connect(btnSave_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnSaveClick);
-    connect(btnModify_, &QPushButton::clicked, this, &TFrmCheXianBaodan::BitBtnModifyClick);
+    MessageService &m = ctx_.messages();
+    connect(btnPrior_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnPriorClick));
+    connect(btnNext_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnNextClick));
+    connect(btnSaveNew_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnSaveNewClick));
+    connect(btnSave_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnSaveClick));
+    connect(btnModify_, &QPushButton::clicked, this, guarded(m, this, &TFrmCheXianBaodan::BitBtnModifyClick));
     connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -656,18 +658,17 @@ bool TFrmCheXianBaodan::numbersStorable()
     return true;
 }
 
-bool TFrmCheXianBaodan::guardedSave(const std::function<void()> &write, const std::function<void()> &undo)
+bool TFrmCheXianBaodan::guardedSave(const std::function<void()> &write)
 {
-    // A value the columns refuse, or a failed write: nothing stays written,
-    // and the user is told why.
+    // A value the columns refuse, or a failed write: the unit of work inside
+    // `write` has left the file and the datasets as they were, and the user
+    // is told why.
     try {
         write();
         return true;
     } catch (const ValueError &e) {
-        undo();
         ctx_.messages().information(this, kSaveTitle, e.message());
     } catch (const DbError &e) {
-        undo();
         showFailure(e.message());
     }
     return false;
@@ -702,44 +703,24 @@ bool TFrmCheXianBaodan::insertPolicy()
     if (!numbersStorable()) return false;
     Dataset &pol = ctx_.dm().AdoChexian;
     Dataset &cus = ctx_.dm().ADOQuery1;
-    std::optional<Transaction> tx;
-    bool customerPosted = false, policyPosted = false;
-    // Takes the rows of a failed save out of both datasets again. Runs while
-    // the transaction is still open, so the removal of a posted row cannot
-    // meet a row that someone else has stored since.
-    auto undo = [&] {
-        try {
-            if (policyPosted) pol.remove();
-            else if (pol.state() == Dataset::State::Insert) pol.cancel();
-            if (customerPosted) cus.remove();
-            else if (cus.state() == Dataset::State::Insert) cus.cancel();
-        } catch (const DbError &) {
-            // The rollback below still leaves the file as it was.
-        }
-        tx.reset();
-    };
-    return guardedSave(
-        [&] {
-            // A dataset no window shows need not load its rows to take one more.
-            if (!pol.isActive()) pol.openForAppend();
-            if (!cus.isActive()) cus.openForAppend();
-            tx.emplace(ctx_.db());
-            pol.append();
-            writePolicy(pol, *form_, *accounts_, *ctx_.state);
-            cus.append();
-            cus.setText(QStringLiteral("zlxr"), textOf(cContact));
-            cus.setText(QStringLiteral("xianzhong"), ctx_.state->PolicyKind);
-            cus.setText(QStringLiteral("khly"), textOf(cSource));
-            cus.setText(QStringLiteral("baodanhao"), textOf(cNumber));
-            cus.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
-            // The customer row first, then the policy, both or neither.
-            cus.post();
-            customerPosted = true;
-            pol.post();
-            policyPosted = true;
-            tx->commit();
-        },
-        undo);
+    return guardedSave([&] {
+        // A dataset no window shows need not load its rows to take one more.
+        if (!pol.isActive()) pol.openForAppend();
+        if (!cus.isActive()) cus.openForAppend();
+        UnitOfWork w(ctx_.db());
+        pol.append();
+        writePolicy(pol, *form_, *accounts_, *ctx_.state);
+        cus.append();
+        cus.setText(QStringLiteral("zlxr"), textOf(cContact));
+        cus.setText(QStringLiteral("xianzhong"), ctx_.state->PolicyKind);
+        cus.setText(QStringLiteral("khly"), textOf(cSource));
+        cus.setText(QStringLiteral("baodanhao"), textOf(cNumber));
+        cus.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+        // The customer row first, then the policy, both or neither.
+        w.post(cus);
+        w.post(pol);
+        w.commit();
+    });
 }
 
 bool TFrmCheXianBaodan::updatePolicy()
@@ -747,40 +728,29 @@ bool TFrmCheXianBaodan::updatePolicy()
     if (!numbersStorable()) return false;
     Dataset &pol = ctx_.dm().AdoChexian;
     Connection &db = ctx_.db();
-    std::optional<Transaction> tx;
     // A refused or failed save leaves the row's edit buffer as it was
-    // loaded, so that nothing half-set can be posted later by a move.
-    auto undo = [&] {
-        try {
-            if (pol.state() == Dataset::State::Edit) {
-                pol.cancel();
-                pol.edit();
-            }
-        } catch (const DbError &) {
-        }
-        tx.reset();
-    };
-    return guardedSave(
-        [&] {
-            if (pol.state() != Dataset::State::Edit) pol.edit();
-            writePolicy(pol, *form_, *accounts_, *ctx_.state);
-            tx.emplace(db);
-            // The companion customer row is the one this policy's new-policy
-            // save created: its number is the policy's stored (old) number and
-            // its kind the motor kind. It is found by key in the table, not in
-            // ADOQuery1, whose statement belongs to whichever list loaded it
-            // last and may not hold the row. Should older rows carry the same
-            // number (a policy deleted and entered again), the newest is this
-            // policy's; no other customer row is touched.
-            const QVariant id = pol.value(QStringLiteral("id"));
-            const QVariant oldNumber = db.scalar(QStringLiteral("select 保单号 from 车险投保单 where id=?"), {id});
-            db.exec(QStringLiteral("update khgx set zlxr=?, khly=?, baodanhao=? where ID=(select max(ID) from khgx"
-                                   " where baodanhao=? and xianzhong=?)"),
-                    {textOf(cContact), textOf(cSource), textOf(cNumber), oldNumber, kKindMotor});
-            pol.post();
-            tx->commit();
-        },
-        undo);
+    // loaded (the unit of work puts it back), so that nothing half-set can
+    // be posted later by a move.
+    return guardedSave([&] {
+        UnitOfWork w(db);
+        if (pol.state() != Dataset::State::Edit) pol.edit();
+        writePolicy(pol, *form_, *accounts_, *ctx_.state);
+        // The companion customer row is the one this policy's new-policy
+        // save created: its number is the policy's stored (old) number and
+        // its kind the motor kind. It is found by key in the table, not in
+        // ADOQuery1, whose statement belongs to whichever list loaded it
+        // last and may not hold the row (an open list that does hold it
+        // reads it again after the commit). Should older rows carry the
+        // same number (a policy deleted and entered again), the newest is
+        // this policy's; no other customer row is touched.
+        const QVariant id = pol.value(QStringLiteral("id"));
+        const QVariant oldNumber = db.scalar(QStringLiteral("select 保单号 from 车险投保单 where id=?"), {id});
+        db.exec(QStringLiteral("update khgx set zlxr=?, khly=?, baodanhao=? where ID=(select max(ID) from khgx"
+                               " where baodanhao=? and xianzhong=?)"),
+                {textOf(cContact), textOf(cSource), textOf(cNumber), oldNumber, kKindMotor});
+        w.post(pol);
+        w.commit();
+    });
 }
 
 void TFrmCheXianBaodan::clearForNext()

@@ -75,7 +75,7 @@ private:
     bool updatePolicy();
     void clearForNext();
     void refuse(const QString &title, const QString &text, int tab, QWidget *focus);
-    bool guardedSave(const std::function<void()> &write, const std::function<void()> &undo);
+    bool guardedSave(const std::function<void()> &write);
     void showFailure(const QString &text);
 
     QWidget *field(const QString &key) const;

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "money.h"
 #include "password.h"
+#include "unitofwork.h"
 #include "policymath.h"
 #include "schema.h"
 #include "values.h"
@@ -903,7 +904,7 @@ private:
 
 DemoCounts fillDemo(Connection &c, const DemoOptions &o)
 {
-    Transaction tx(c);
+    UnitOfWork tx(c);
     const DemoCounts n = Demo(c, o).run();
     tx.commit();
     return n;

@@ -1,5 +1,7 @@
 #include "datagrid.h"
 
+#include "guard.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -127,6 +129,10 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DatasetMode
             Qt::QueuedConnection);
     connect(h, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     connect(h, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
+    connect(this, &DataGrid::databaseError, this, [this](const QString &message) {
+        if (messages_) reportError(*messages_, window(), message);
+        else qWarning("%s", qUtf8Printable(message));
+    });
 }
 
 DataGrid::~DataGrid() = default;

@@ -4,6 +4,7 @@
 // dataset's current row (and moves it), a footer of counts and sums under
 // the columns, and cancelled rows drawn on money green with red text.
 #include "datasetmodel.h"
+#include "services.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -60,6 +61,9 @@ public:
     // Opened at the mouse on right click (after rowContextMenu is emitted).
     void setPopupMenu(QMenu *menu) { popup_ = menu; }
     QMenu *popupMenu() const { return popup_; }
+    // Where databaseError is shown (it is logged either way). Every window
+    // that puts a grid on screen sets its message service here.
+    void setMessageService(MessageService *messages) { messages_ = messages; }
 
 signals:
     void rowDoubleClicked(int datasetRow);
@@ -87,6 +91,7 @@ private:
     DatasetModel *model_;
     GridFooter *footer_;
     QPointer<QMenu> popup_;
+    MessageService *messages_ = nullptr;
     bool syncing_ = false;
     bool modelChanging_ = false;  // between a model's about-to and done signals
     bool layingOut_ = false;

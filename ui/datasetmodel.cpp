@@ -104,6 +104,8 @@ void DatasetModel::setDataset(Dataset *ds)
                << connect(ds, &Dataset::rowInserted, this, &DatasetModel::onRowInserted)
                << connect(ds, &Dataset::rowRemoved, this, &DatasetModel::onRowRemoved)
                << connect(ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged)
+               // A rolled-back unit of work may have put back rows anywhere.
+               << connect(ds, &Dataset::restored, this, &DatasetModel::onOpened)
                << connect(ds, &QObject::destroyed, this, [this] { setDataset(nullptr); });
     }
     resolve();

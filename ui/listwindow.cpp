@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "export.h"
+#include "guard.h"
 #include "progress.h"
 #include "toolbar.h"
 #include "values.h"
@@ -262,19 +263,7 @@ void ListWindow::closeWindow()
 
 void ListWindow::run(const std::function<void()> &command)
 {
-    QString failure;
-    try {
-        command();
-        return;
-    } catch (const ValueError &e) {
-        failure = e.message();
-    } catch (const DbError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    qWarning("%s: %s", qUtf8Printable(objectName()), qUtf8Printable(failure));
-    ctx_.messages().error(this, kNoticeTitle, failure);
+    runGuarded(ctx_.messages(), this, command);
 }
 
 } // namespace tolvaris

@@ -9,7 +9,6 @@
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace tolvaris;
 using namespace tolvaris::testing;
@@ -42,7 +41,7 @@ TEST(LockedDatabase, SavingACustomerSaysSoWritesNothingAndKeepsTheEditor)
 
         auto other = Connection::open(f.session.path());
         other->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        sqlite3_busy_timeout(f.db().handle(), 20);
+        f.db().setBusyTimeout(20);
 
         EXPECT_FALSE(deliverGuarded([&] { ed.btnSaveClick(); return true; }, &f.fake.messages));
         ASSERT_FALSE(f.fake.messages.calls.empty());

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 #include "fakeservices.h"
+#include "frmalert.h"
 #include "frmmain.h"
 #include "frmmykh.h"
 
@@ -10,6 +11,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -47,6 +51,8 @@ struct Policy {
     const char *user;
     qint64 received, settled, refunded;  // 实收保费, 公司结费, 公司退费 in ten-thousandths; -1 for NULL
 };
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
 
 QVariant amount(qint64 units) { return units < 0 ? QVariant() : QVariant(units); }
 
@@ -130,7 +136,7 @@ TEST(MainWindow, CaptionsOfMenusToolBarNavigationAndTray)
         {"客户关系", "新增客户,客户列表"},
         {"保单处理", "保单新增[车险投保单,非车险投保单],保单查询"},
         {"收付结算", "实收保费,公司结费,费用支付,公司退费"},
-        {"个人助理", "工作日志,保险条款,提醒设置[保单续保提醒,保费催交提醒,客户生日提醒]"},
+        {"个人助理", "工作日志,保险条款,提醒设置[保单续保提醒,保费催交提醒,客户生日提醒],续保提醒清单"},
         {"数据维护", "业务来源维护,-,标的类别维护,贷款银行维护,-,行业类别维护"},
         {"统计分析", "业务统计,-,交费统计,结费统计,退费统计"},
         {"窗口", "层叠,水平,平铺"},
@@ -254,7 +260,7 @@ TEST(MainWindow, CountersCountAllUsersAndSkipNullAndZero)
     // Today's reminders only; the policy datasets keep the last counted
     // statements, not loaded until a window opens them.
     EXPECT_EQ(f.ctx.dm().AdoAlert.recordCount(), 1);
-    EXPECT_EQ(f.ctx.dm().AdoAlert.statement().params, QVariantList{QStringLiteral("2024-03-15")});
+    EXPECT_EQ(f.ctx.dm().AdoAlert.statement().params, QVariantList({QStringLiteral("2024-03-15"), u8("张三")}));
     EXPECT_EQ(f.ctx.dm().AdoGedai.statement().text, QStringLiteral("select * from 个贷投保单 where 实收保费 <>0"));
     EXPECT_EQ(f.ctx.dm().AdoChexian.statement().text, QStringLiteral("select * from 车险投保单 where 实收保费 <>0 "));
     EXPECT_FALSE(f.ctx.dm().AdoChexian.isActive());
@@ -344,14 +350,14 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     f.show();
     for (const char *name :
          {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
-          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund",
-          "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
+          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
                              "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
-                             "actToolHylb", "actQuery"})
+                             "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
+                             "actAlertPremium", "actAlertBirthday", "actWorklist", "actQuery"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -601,6 +607,102 @@ TEST(MainWindow, NoReminderDueWithoutTodaysReminders)
     t1->start(1);
     QTRY_VERIFY(!t1->isActive());
     EXPECT_EQ(due.count(), 0);
+}
+
+TEST(MainWindow, WorkLogAndClausesOpenOnceWithoutTheSideBarUntilTheyClose)
+{
+    MainFixture f("张三", "0", {}, {});
+    f.show();
+    struct Case {
+        const char *command, *window;
+    } cases[] = {{"actWorkLog", "TFrmRiZhi"}, {"actClauses", "TFrmBXTK"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        f.win->setSideBarVisible(true);
+        f.cmd(c.command)->trigger();
+        f.win->setSideBarVisible(true);  // shown again by hand: the second request hides it again
+        f.cmd(c.command)->trigger();
+        QList<QMdiSubWindow *> subs;
+        for (QMdiSubWindow *sub : f.win->mdiArea()->subWindowList())
+            if (sub->widget()->objectName() == QLatin1String(c.window)) subs << sub;
+        ASSERT_EQ(subs.size(), 1);
+        EXPECT_TRUE(subs[0]->isMaximized());
+        EXPECT_FALSE(f.win->sideBarVisible());
+        QPointer<QMdiSubWindow> sub(subs[0]);
+        sub->close();
+        QTRY_VERIFY(sub.isNull());
+        EXPECT_TRUE(f.win->sideBarVisible());
+    }
+}
+
+TEST(MainWindow, ReminderCommandsOpenTheSettingsAndTheWorklist)
+{
+    MainFixture f("张三", "0", {}, {});
+    f.show();
+    for (const char *name : {"actAlertSettings", "actAlertRenewal", "actAlertPremium", "actAlertBirthday"})
+        f.cmd(name)->trigger();
+    QStringList modal;
+    for (const ServiceCall &call : f.fake.log)
+        if (call.kind == ServiceCall::Kind::Modal) modal << call.text;
+    EXPECT_EQ(modal, QStringList(4, QStringLiteral("TFrmSrAlert")));
+    f.cmd("actWorklist")->trigger();
+    f.cmd("actWorklist")->trigger();
+    ASSERT_EQ(f.win->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(f.win->mdiArea()->subWindowList()[0]->widget()->windowTitle(), u8("续保提醒清单"));
+}
+
+TEST(MainWindow, ThePopUpRisesWhenTheWorklistHasRowsAndOpensIt)
+{
+    MainFixture f("张三", "0", {}, {});
+    f.fake.clock.setToday(QDate(2030, 1, 1));  // no reminder today
+    f.ctx.db().exec(u8("insert into alertset (用户, 续保提醒, 续保天数) values ('张三', 1, 30)"));
+    f.ctx.db().exec(u8("insert into 车险投保单 (保单号, 保险止期, 用户) values ('M1', '2030-01-10', '张三')"));
+    f.show();
+    auto *t1 = f.win->findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *t2 = f.win->findChild<QTimer *>(QStringLiteral("Timer2"));
+
+    // While a dialog is up the pop-up waits for the next round.
+    QSignalSpy due(f.win.get(), &TFrmMain::reminderDue);
+    {
+        QDialog busy(f.win.get());
+        busy.setModal(true);
+        busy.show();
+        t1->start(1);
+        QTest::qWait(30);
+        EXPECT_EQ(due.count(), 0);
+        EXPECT_TRUE(t1->isActive());
+    }
+
+    QList<int> heights;
+    QRect start;
+    f.fake.modal.scripts.push_back([&](QDialog &d) {
+        start = d.geometry();
+        EXPECT_TRUE(t2->isActive());
+        EXPECT_EQ(t2->interval(), 20);
+        QTest::qWaitFor(
+            [&] {
+                if (heights.isEmpty() || heights.last() != d.height()) heights << d.height();
+                return d.height() == TFrmAlert::kDesignedHeight;
+            },
+            5000);
+        EXPECT_EQ(d.geometry().bottom(), start.bottom());
+        static_cast<TFrmAlert &>(d).btnWorklist->click();
+        return d.result();
+    });
+    t1->start(1);
+    QTRY_COMPARE(due.count(), 1);
+    EXPECT_FALSE(t1->isActive());
+    EXPECT_FALSE(t2->isActive());
+    const QRect screen = f.win->screen()->geometry();
+    EXPECT_EQ(start.height(), 16);
+    EXPECT_EQ(start.top(), screen.y() + screen.height() - 59);
+    EXPECT_EQ(start.right(), screen.x() + screen.width() - 3 - 1);
+    ASSERT_FALSE(heights.isEmpty());
+    EXPECT_EQ(heights.last(), TFrmAlert::kDesignedHeight);
+    for (int h : heights) EXPECT_TRUE(h == TFrmAlert::kDesignedHeight || (h - 16) % 5 == 0) << h;
+    // "续保提醒清单" in the pop-up opens the worklist.
+    ASSERT_EQ(f.win->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(f.win->mdiArea()->subWindowList()[0]->widget()->objectName(), QStringLiteral("TFrmXuBaoQingDan"));
 }
 
 TEST(MainWindow, ExitEndsWithoutAQuestion)

@@ -221,6 +221,28 @@ TEST(CustomerList, LockedCustomerIsRefusedUntilUnlocked)
     EXPECT_EQ(f.found(), u8("张三|100%纯|张x五"));
 }
 
+TEST(CustomerList, DatabaseErrorsOfCommandsAreShown)
+{
+    ListFixture f;
+    // A delete the file refuses: shown, and the row stays in the list.
+    f.exec("create temp trigger fail before delete on khgx begin select raise(abort, '只读'); end");
+    f.selectKhjc(u8("张三"));
+    f.fake.messages.answers = {true};
+    f.list->btnDelete->click();
+    ASSERT_EQ(f.fake.messages.calls.size(), 2u);
+    EXPECT_EQ(f.fake.messages.last()->kind, ServiceCall::Kind::Error);
+    EXPECT_TRUE(f.fake.messages.last()->text.contains(u8("只读")));
+    EXPECT_EQ(f.found(), u8(kAllOfAlice));
+
+    // A search whose statement fails: shown, and the list keeps its rows.
+    f.exec("drop trigger fail");
+    f.exec("alter table khgx rename to khgx_old");
+    f.type(QStringLiteral("edtKhjc"), u8("张"));
+    EXPECT_EQ(f.fake.messages.calls.size(), 3u);
+    EXPECT_EQ(f.fake.messages.last()->kind, ServiceCall::Kind::Error);
+    EXPECT_EQ(f.found(), u8(kAllOfAlice));
+}
+
 TEST(CustomerList, EmptyListAndPopupMenu)
 {
     ListFixture f;

@@ -4,6 +4,7 @@
 #include "password.h"
 #include "schema.h"
 #include "statement.h"
+#include "unitofwork.h"
 
 #include <QDate>
 #include <QDir>
@@ -282,6 +283,48 @@ TEST(Migrate, AFailingStepChangesNothing)
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin")).toInt(), 0);
 }
 
+TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
+{
+    {
+        // A file as version 1 made it: no reminder owner, range end or rules.
+        auto c = create();
+        c->exec(s("drop table alertset"));
+        c->exec(s("alter table alert drop column 用户"));
+        c->exec(s("alter table alert drop column AlertEndDate"));
+        c->exec(s("insert into alert (AlertDate, leibie, AlertCaption, Remark) values ('2024-03-16', '续保提醒', 'a', 'b')"));
+        c->setUserVersion(1);
+    }
+    EXPECT_TRUE(checkDatabase(path).ok) << checkDatabase(path).reason.toStdString();
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    EXPECT_TRUE(whyNotOurs(*c).isEmpty());
+    for (const char *table : {"alert", "alertset"}) {
+        QStringList declared;
+        for (const ColumnDef &col : findTable(s(table))->columns) declared << col.name;
+        EXPECT_EQ(c->tableColumns(s(table)), declared) << table;
+    }
+    // The stored reminder stays, without an owner; a new rule row gets the defaults.
+    {
+        Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null from alert"));
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3), s("续保提醒a11"));
+    }
+    c->exec(s("insert into alertset (用户) values ('x')"));
+    EXPECT_EQ(c->scalar(s("select 续保提醒 + 续保天数 + 欠费提醒 + 欠费天数 + 生日提醒 + 生日天数 from alertset")).toInt(), 0);
+    EXPECT_EQ(c->scalar(s("select count(*) from pragma_index_list('alertset') where origin='c'")).toInt(), 1);
+
+    // A version-1 file that lacks one of its own tables is still refused.
+    c.reset();
+    for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + s(suffix));
+    {
+        auto old = create();
+        old->exec(s("drop table alertset"));
+        old->exec(s("drop table rizhi"));
+        old->setUserVersion(1);
+    }
+    EXPECT_THROW(openDatabase(path), DbError);
+}
+
 // ------------------------------------------------------------ Connection
 
 namespace {
@@ -296,11 +339,11 @@ struct Conn : ::testing::Test {
 };
 } // namespace
 
-TEST_F(Conn, TransactionWritesAllOrNothing)
+TEST_F(Conn, UnitOfWorkWritesAllOrNothing)
 {
     EXPECT_THROW(
         {
-            Transaction tx(*c);
+            UnitOfWork tx(*c);
             add(1, QStringLiteral("a"));
             add(1, QStringLiteral("b"));  // duplicate key
             tx.commit();
@@ -309,7 +352,7 @@ TEST_F(Conn, TransactionWritesAllOrNothing)
     EXPECT_EQ(count(), 0);
 
     {
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         add(1, QStringLiteral("a"));
         add(2, QStringLiteral("b"));
         tx.commit();
@@ -324,7 +367,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
     createDatabase(path, {QStringLiteral("admin"), QStringLiteral("pw"), true}).reset();
     auto mine = Connection::open(path);
     auto other = Connection::open(path);
-    sqlite3_busy_timeout(mine->handle(), 20);
+    mine->setBusyTimeout(20);
     mine->exec(QStringLiteral("delete from khlb"));
     mine->exec(QStringLiteral("insert into khlb (id, name) values (100, 'before')"));
 
@@ -341,7 +384,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
         {"plain statement", true, [&] { mine->exec(QStringLiteral("delete from khlb")); }, DbError::Kind::Busy},
         {"write transaction", true,
          [&] {
-             Transaction tx(*mine);
+             UnitOfWork tx(*mine);
              mine->exec(QStringLiteral("update khlb set name='y'"));
              tx.commit();
          },
@@ -370,17 +413,17 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
               QStringLiteral("before|after"));
 }
 
-TEST_F(Conn, NestedTransactions)
+TEST_F(Conn, NestedUnitsOfWork)
 {
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         add(1, QStringLiteral("kept"));
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(2, QStringLiteral("rolled back"));
         }
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(3, QStringLiteral("committed inside"));
             inner.commit();
         }
@@ -390,16 +433,16 @@ TEST_F(Conn, NestedTransactions)
               QStringLiteral("1,3"));
 
     {
-        Transaction outer(*c);
+        UnitOfWork outer(*c);
         {
-            Transaction inner(*c);
+            UnitOfWork inner(*c);
             add(4, QStringLiteral("inner committed, outer not"));
             inner.commit();
         }
     }
     EXPECT_EQ(count(), 2);
     // The connection is usable and outside any transaction afterwards.
-    EXPECT_TRUE(sqlite3_get_autocommit(c->handle()));
+    EXPECT_FALSE(c->inTransaction());
 }
 
 TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)

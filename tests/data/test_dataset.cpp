@@ -2,6 +2,7 @@
 // table, RecID, codecs on fields, the signals a grid follows, big rows.
 #include "dataset.h"
 #include "database.h"
+#include "unitofwork.h"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,7 @@ TEST_F(DatasetTest, BigRowsReadBackExactly)
     const QString wide = QString(70000, QChar(u'备')) + QStringLiteral("end");
     const QString huge = QString(1500000, QChar(u'x'));
     {
-        Transaction tx(*c);
+        UnitOfWork tx(*c);
         Query q(*c, QStringLiteral("insert into khgx (khjc, bz, sdkh, 用户) values (?, ?, ?, ?)"));
         for (int i = 0; i < 3000; ++i) {
             const QString remark = i == 1234 ? wide : i == 2000 ? huge : QStringLiteral("备注%1").arg(i);
@@ -402,4 +403,37 @@ TEST_F(DatasetTest, BigRowsReadBackExactly)
     EXPECT_EQ(d.cell(1234, d.columnIndex(QStringLiteral("xb"))).toString(), s("女"));
     EXPECT_EQ(d.cell(1234, user).toString(), QStringLiteral("u"));
     EXPECT_EQ(c->scalar(QStringLiteral("select bz from khgx where ID=1235")).toString(), wide + QStringLiteral("!"));
+}
+
+TEST_F(DatasetTest, AReportReadsSeveralTablesWithTheTypesItNamesAndWritesNothing)
+{
+    c->exec(s("insert into 车险投保单 (保单号, 保险费合计, 保险止期) values ('M1', 12345600, '2024-04-01')"));
+    c->exec(s("insert into 个贷投保单 (保单号, 保险费, 保险止期) values ('G1', NULL, '1899-12-30')"));
+    d.setReportColumns({{s("保费"), ColType::Currency}, {s("止期"), ColType::Date}});
+    d.reopen(Statement(s("select id, 保单号, 保险费合计 as 保费, 保险止期 as 止期, 3 as 份数 from 车险投保单 "
+                         "union all select id, 保单号, 保险费, 保险止期, 4 from 个贷投保单")));
+    ASSERT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(d.table(), nullptr);
+    const int fee = d.columnIndex(s("保费")), end = d.columnIndex(s("止期")), n = d.columnIndex(s("份数"));
+    EXPECT_EQ(d.columnType(fee), ColType::Currency);
+    EXPECT_EQ(d.columnType(end), ColType::Date);
+    EXPECT_EQ(d.columnType(n), ColType::Text);  // not named: text, whatever the engine says
+    EXPECT_EQ(d.displayText(0, fee), s("1,234.56"));
+    EXPECT_EQ(d.displayText(0, end), s("2024-04-01"));
+    EXPECT_EQ(d.displayText(1, fee), QString());
+    EXPECT_EQ(d.displayText(1, end), QString());
+
+    // Its rows come from several tables: an "id" among them is no key to write by.
+    EXPECT_THROW(d.remove(), DbError);
+    d.edit();
+    d.setText(s("保单号"), s("X"));
+    EXPECT_THROW(d.post(), DbError);
+    d.cancel();
+    EXPECT_EQ(c->scalar(s("select count(*) from 车险投保单 where 保单号='M1'")).toInt(), 1);
+
+    // Back to a table's rows: types from the schema again.
+    d.setReportColumns({});
+    d.reopen(Statement(s("select * from 车险投保单")));
+    EXPECT_EQ(d.table(), findTable(kMotorTable));
+    EXPECT_EQ(d.columnType(d.columnIndex(s("保险费合计"))), ColType::Currency);
 }

@@ -33,8 +33,8 @@ TEST(Schema, DeclaresEveryTable)
     const QSet<QString> expected = {
         QStringLiteral("admin"), QStringLiteral("khgx"), QStringLiteral("khlb"), QStringLiteral("khly"),
         QStringLiteral("ywly"), QStringLiteral("hylb"), QStringLiteral("dkyh"), QStringLiteral("bdlb"),
-        QStringLiteral("rizhi"), QStringLiteral("rizhileibie"), QStringLiteral("alert"), kMotorTable, kMarineTable,
-        kNonMotorTable};
+        QStringLiteral("rizhi"), QStringLiteral("rizhileibie"), QStringLiteral("alert"), QStringLiteral("alertset"),
+        kMotorTable, kMarineTable, kNonMotorTable};
     EXPECT_EQ(names, expected);
     // Statements spell tables and columns in any case.
     ASSERT_NE(findTable(QStringLiteral("Alert")), nullptr);

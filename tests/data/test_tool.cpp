@@ -61,7 +61,7 @@ QByteArray contentHash(const QString &path)
         while (q.step())
             for (int i = 0; i < q.columnCount(); ++i) {
                 if (t.name == QLatin1String("admin") && q.columnName(i) == QLatin1String("pass")) continue;
-                h.addData(QByteArray::number(q.columnType(i)));
+                h.addData(QByteArray::number(int(q.columnKind(i))));
                 h.addData(q.text(i).toUtf8());
                 h.addData(QByteArrayView("\x1f", 1));
             }

@@ -465,6 +465,9 @@ TEST_F(MotorFixture, ModifySaveUpdatesThePolicyAndOnlyItsCustomerRow)
     db().exec(s("insert into khgx (baodanhao, xianzhong, zlxr, khly) values (?, '机动车辆保险', '甲', '直销')"), {number(1)});
     const qint64 companion = db().lastInsertId();
     const QList<Row> customersBefore = rows(s("select * from khgx where ID<>? order by ID"), {companion});
+    // An open customer list (我的客户) holds every customer row.
+    customers().reopen(Statement(s("select * from khgx order by ID")));
+    const int companionRow = customers().recordCount() - 1;
 
     auto e = openOn(0);
     // Cancel first: nothing changes and the editor stays in modify mode.
@@ -495,9 +498,43 @@ TEST_F(MotorFixture, ModifySaveUpdatesThePolicyAndOnlyItsCustomerRow)
     EXPECT_EQ(c[s("baodanhao")], number(11));
     EXPECT_EQ(rows(s("select * from khgx where ID<>? order by ID"), {companion}), customersBefore);
     EXPECT_EQ(rows(s("select zlxr from khgx where ID=?"), {olderId}).first()[s("zlxr")], s("甲"));
+    // The open customer list shows its companion row as stored now, the rest as before.
+    auto cell = [&](int row, const char *col) { return customers().displayText(row, customers().columnIndex(s(col))); };
+    EXPECT_EQ(cell(companionRow, "zlxr"), s("甲二"));
+    EXPECT_EQ(cell(companionRow, "baodanhao"), number(11));
+    for (int r = 0; r < companionRow; ++r) EXPECT_EQ(cell(r, "zlxr"), customersBefore[r][s("zlxr")]) << r;
     // The list's dataset shows the change.
     EXPECT_EQ(policies().state(), Dataset::State::Browse);
     EXPECT_EQ(policies().text(s("联系人")), s("甲二"));
+}
+
+TEST_F(MotorFixture, FailedModifySaveWritesNothingAndKeepsTheLoadedValues)
+{
+    storePolicy(number(1), s("甲"));  // with its companion customer row
+    customers().reopen(Statement(s("select * from khgx")));
+    const QList<Row> policyBefore = rows(s("select * from 车险投保单"));
+    // The companion row is updated first; the policy's own update then fails.
+    db().exec(s("create temp trigger fail before update on 车险投保单 begin select raise(abort, '磁盘已满'); end"));
+    auto e = openOn(0);
+    button(*e, "btnModify")->click();
+    f<QLineEdit>(*e, "联系人")->setText(s("甲二"));
+    button(*e, "btnSave")->click();
+
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(fake.messages.last()->kind, ServiceCall::Kind::Error);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(rows(s("select * from 车险投保单")), policyBefore);
+    EXPECT_EQ(rows(s("select zlxr from khgx")).first()[s("zlxr")], s("甲"));
+    EXPECT_EQ(customers().text(s("zlxr")), s("甲"));
+    EXPECT_EQ(policies().state(), Dataset::State::Edit);
+    EXPECT_EQ(policies().text(s("联系人")), s("甲"));
+
+    // Without the fault the same editor saves.
+    db().exec(s("drop trigger fail"));
+    button(*e, "btnSave")->click();
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(policies().text(s("联系人")), s("甲二"));
+    EXPECT_EQ(customers().text(s("zlxr")), s("甲二"));
 }
 
 TEST_F(MotorFixture, ModifySaveWithoutEditsRewritesTheSameRow)

@@ -1,6 +1,7 @@
 #include "database.h"
 #include "datagrid.h"
 #include "export.h"
+#include "unitofwork.h"
 #include "grid_fixture.h"
 #include "livefile.h"
 
@@ -197,7 +198,7 @@ TEST(GridExport, FullDiskKeepsThePreviousFile)
 {
     MotorFixture f{};
     {
-        Transaction tx(*f.conn);
+        UnitOfWork tx(*f.conn);
         for (int i = 0; i < 3000; ++i)
             f.insert({QStringLiteral("P%1").arg(i).toUtf8().constData(), "被保险人名称较长的一位客户", 123456 + i,
                       "2024-01-01", i % 7 == 0, i});

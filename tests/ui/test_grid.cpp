@@ -1,5 +1,6 @@
 #include "datagrid.h"
 #include "grid_fixture.h"
+#include "unitofwork.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -367,6 +368,63 @@ TEST(DataGridView, ModelFollowsAppendPostRemove)
     f.ds.open();
     EXPECT_EQ(numbers(m), L({"A3", "N1"}));  // reopened: table order, fresh numbers
     EXPECT_EQ(recIds(m), L({"1", "2"}));
+}
+
+TEST(DataGridView, ModelFollowsARolledBackUnitOfWork)
+{
+    struct Case {
+        const char *operation;
+        const char *trigger;  // empty: an inner unit is left without a commit instead
+    };
+    const Case cases[] = {
+        {"append+post", "before insert"}, {"append+post", ""}, {"edit+post", "before update"},
+        {"edit+post", ""},                {"remove", "before delete"}, {"remove", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (*c.trigger ? " / statement fails" : " / inner unit rolled back"));
+        MotorFixture f{{"A1", "张三", 1000, nullptr, 0, 0}, {"A2", "李四", 2000, nullptr, 0, 0},
+                       {"A3", "王五", 3000, nullptr, 1, 0}};
+        DataGrid g;
+        QAbstractItemModelTester tester(g.gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        g.bind(&f.ds, MotorFixture::columns());
+        f.ds.moveTo(1);
+        if (*c.trigger)
+            f.conn->exec(QStringLiteral("create temp trigger fail %1 on 车险投保单 begin select raise(abort, 'x'); end")
+                             .arg(QString::fromLatin1(c.trigger)));
+        try {
+            UnitOfWork outer(*f.conn);
+            {
+                UnitOfWork inner(*f.conn);
+                const std::string op = c.operation;
+                if (op == "remove") {
+                    f.ds.remove();
+                } else {
+                    if (op == "append+post") f.ds.append();
+                    else f.ds.edit();
+                    f.ds.setText(QStringLiteral("保单号"), QStringLiteral("N1"));
+                    f.ds.setText(QStringLiteral("保险费合计"), QStringLiteral("5"));
+                    f.ds.post();
+                }
+            }
+            outer.commit();
+        } catch (const DbError &) {
+        }
+
+        // The grid shows what a grid over a fresh reopen shows, on the same row.
+        Dataset fresh(QStringLiteral("fresh"), f.ds.statement());
+        fresh.setConnection(f.conn.get());
+        fresh.open();
+        DataGrid other;
+        other.bind(&fresh, MotorFixture::columns());
+        const DatasetModel &m = *g.gridModel();
+        const DatasetModel &n = *other.gridModel();
+        ASSERT_EQ(m.rowCount(), n.rowCount());
+        for (int r = 0; r < m.rowCount(); ++r)
+            for (int col = 0; col < m.columnCount(); ++col) EXPECT_EQ(m.cellText(r, col), n.cellText(r, col)) << r;
+        for (int col = 0; col < m.columnCount(); ++col) EXPECT_EQ(m.footerText(col), n.footerText(col));
+        EXPECT_EQ(f.ds.currentRow(), 1);
+        EXPECT_EQ(g.selectedRow(), 1);
+    }
 }
 
 TEST(DataGridView, LayoutHiddenColumnsAndFooter)
