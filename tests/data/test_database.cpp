@@ -522,14 +522,14 @@ TEST_F(DbFile, PolicyStatementsSearchTheirNarrowestIndex)
         }
     };
     plans(*create());
-    // A version 3 file: without the new indexes and statistics.
+    // A file of the version before: without the new indexes and statistics.
     {
         auto c = openDatabase(path);
         for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable})
             for (const char *col : {"被保险人", "公司结费日期", "费用支付日期", "公司退费日期"})
                 c->exec(QStringLiteral("drop index ") + quoteIdent(QStringLiteral("idx_%1_%2").arg(table, s(col))));
         c->exec(QStringLiteral("drop table sqlite_stat1"));
-        c->setUserVersion(3);
+        c->setUserVersion(kSchemaVersion - 1);
     }
     auto c = openDatabase(path);
     EXPECT_EQ(c->userVersion(), kSchemaVersion);
