@@ -7,6 +7,7 @@
 #include "frmadmin.h"
 #include "frmalert.h"
 #include "frmbxtk.h"
+#include "frmbaodan.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "frmquery.h"
@@ -186,7 +187,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
@@ -513,6 +514,12 @@ void TFrmMain::connectCommands()
     };
     on("actCustomerList", customerList);
     on("actMyCustomers", customerList);
+    auto policyList = [this] {
+        openChild<TFrmBaodan>();
+        setSideBarVisible(true);
+    };
+    on("actPolicyList", policyList);
+    on("actMyPolicies", policyList);
     on("actQuery", [this] { openChild<TFrmQuery>(); });
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();

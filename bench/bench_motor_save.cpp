@@ -11,6 +11,10 @@
 // with its own policy number. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 //
+// Each save is timed in wall time and in the thread's CPU time; on a shared
+// machine the CPU time is the steadier of the two. Run it a few times and
+// take the best medians.
+//
 // Besides the editor and the bare figure it prints two in between, to show
 // where a save's time goes: the datasets' statements through sqlite3 with
 // each one prepared per save, and the datasets driven without the window.
@@ -38,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -81,6 +86,28 @@ void printStats(const char *what, const std::vector<double> &us)
 }
 
 double usSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1000.0; }
+
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Wall time, and this thread's CPU time (user and system): on a shared
+// machine other processes stretch the wall time of a save far more than
+// its CPU time, so the CPU figures are the steadier comparison.
+struct Timer {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void start()
+    {
+        cpu0 = threadCpuUs();
+        wall.start();
+    }
+    double wallUs() const { return usSince(wall); }
+    double cpuUs() const { return threadCpuUs() - cpu0; }
+};
 
 QString copyOf(const QString &demo, const QTemporaryDir &dir, const char *name)
 {
@@ -140,6 +167,7 @@ struct EditorRun {
     double constructUs = 0;           // the one window's construction
     double firstSaveUs = 0;           // the first save (opens ADOQuery1)
     std::vector<double> saveUs;       // the saves after it
+    std::vector<double> saveCpuUs;
     QString path;                     // the copy the saves went into
 };
 
@@ -172,15 +200,20 @@ EditorRun runEditorSaveAndNew(const QString &path, int saves)
     for (int i = 0; i <= saves; ++i) {
         fill(editor, policyNumber(1, i), i);
         QApplication::processEvents();
-        t.restart();
+        Timer st;
+        st.start();
         editor.BitBtnSaveNewClick();
-        const double us = usSince(t);
+        const double us = st.wallUs(), cpu = st.cpuUs();
         if (!fake.log.empty()) {
             std::fprintf(stderr, "save %d refused: %s\n", i, qPrintable(fake.log.back().text));
             std::exit(1);
         }
-        if (i == 0) r.firstSaveUs = us;
-        else r.saveUs.push_back(us);
+        if (i == 0) {
+            r.firstSaveUs = us;
+        } else {
+            r.saveUs.push_back(us);
+            r.saveCpuUs.push_back(cpu);
+        }
         QApplication::processEvents();
     }
     const qint64 after = session.connection().scalar(u8("select count(*) from 车险投保单")).toLongLong();
@@ -281,7 +314,7 @@ StoredRow lastRow(sqlite3 *db, const char *table, const char *key, const char *n
     return r;
 }
 
-sqlite3_stmt *prepareInsert(sqlite3 *db, const char *table, const StoredRow &r)
+sqlite3_stmt *prepareInsert(sqlite3 *db, const char *table, const StoredRow &r, bool returning = false)
 {
     QStringList names, marks;
     for (const QString &c : r.columns) {
@@ -289,7 +322,7 @@ sqlite3_stmt *prepareInsert(sqlite3 *db, const char *table, const StoredRow &r)
         marks << u8("?");
     }
     const QByteArray sql = (u8("insert into \"") + QString::fromUtf8(table) + u8("\" (") + names.join(u8(",")) +
-                            u8(") values (") + marks.join(u8(",")) + u8(")"))
+                            u8(") values (") + marks.join(u8(",")) + u8(")") + (returning ? u8(" returning *") : QString()))
                                .toUtf8();
     sqlite3_stmt *st = nullptr;
     check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare insert");
@@ -321,6 +354,7 @@ void bindRow(sqlite3 *db, sqlite3_stmt *st, const StoredRow &r, const BoundRow &
 
 struct BareRun {
     std::vector<double> insertUs;       // begin, two inserts, commit
+    std::vector<double> insertCpuUs;
     std::vector<double> checkInsertUs;  // the number check first, then the same
     std::vector<double> preparedEachUs; // the data layer's statements, each prepared per save
 };
@@ -379,11 +413,13 @@ BareRun runBare(const QString &editorCopy, const QString &path, int saves)
         std::vector<double> &out = run == 0 ? r.insertUs : r.checkInsertUs;
         for (int i = 0; i <= saves; ++i) {
             const QByteArray number = policyNumber(3 + run, i).toUtf8();
-            QElapsedTimer t;
+            Timer t;
             t.start();
             saveOne(number, run == 1);
-            const double us = usSince(t);
-            if (i > 0) out.push_back(us);  // the first warms the statements' pages
+            const double us = t.wallUs(), cpu = t.cpuUs();
+            if (i == 0) continue;  // the first warms the statements' pages
+            out.push_back(us);
+            if (run == 0) r.insertCpuUs.push_back(cpu);
         }
     }
     for (sqlite3_stmt *s : {insPolicy, insCustomer, begin, commit, exists}) sqlite3_finalize(s);
@@ -402,10 +438,15 @@ BareRun runBare(const QString &editorCopy, const QString &path, int saves)
         check(rc, db, "step");
         sqlite3_finalize(st);
     };
-    auto readBack = [&](const char *table, const char *key) {
-        const qint64 id = sqlite3_last_insert_rowid(db);
-        once("SELECT * FROM \"" + QByteArray(table) + "\" WHERE \"" + key + "\"=?",
-             [id](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, id); }, true);
+    // An insert that hands the stored row back, every cell read.
+    auto insertReturning = [&](const char *table, const StoredRow &row, const BoundRow &text, const QByteArray &number) {
+        sqlite3_stmt *ins = prepareInsert(db, table, row, true);
+        bindRow(db, ins, row, text, number);
+        int rc;
+        while ((rc = sqlite3_step(ins)) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(ins); ++c) sqlite3_column_value(ins, c);
+        check(rc, db, "insert");
+        sqlite3_finalize(ins);
     };
     for (int i = 0; i <= saves; ++i) {
         const QByteArray number = policyNumber(5, i).toUtf8();
@@ -414,18 +455,10 @@ BareRun runBare(const QString &editorCopy, const QString &path, int saves)
         once("select * from 车险投保单 where 保单号=?",
              [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, number.constData(), int(number.size()), SQLITE_STATIC); },
              true);
-        once("SAVEPOINT tv_sp0", {}, false);
-        sqlite3_stmt *ins = prepareInsert(db, "khgx", customer);
-        bindRow(db, ins, customer, customerText, number);
-        check(sqlite3_step(ins), db, "insert khgx");
-        sqlite3_finalize(ins);
-        readBack("khgx", "ID");
-        ins = prepareInsert(db, "车险投保单", policy);
-        bindRow(db, ins, policy, policyText, number);
-        check(sqlite3_step(ins), db, "insert policy");
-        sqlite3_finalize(ins);
-        readBack("车险投保单", "id");
-        once("RELEASE tv_sp0", {}, false);
+        once("BEGIN IMMEDIATE", {}, false);
+        insertReturning("khgx", customer, customerText, number);
+        insertReturning("车险投保单", policy, policyText, number);
+        once("COMMIT", {}, false);
         const double us = usSince(t);
         if (i > 0) r.preparedEachUs.push_back(us);
     }
@@ -434,7 +467,7 @@ BareRun runBare(const QString &editorCopy, const QString &path, int saves)
 }
 
 struct DatasetRun {
-    std::vector<double> saveUs;
+    std::vector<double> saveUs, saveCpuUs;
 };
 
 // The editor's save without the window: the number check on ds, then the
@@ -465,7 +498,7 @@ DatasetRun runDatasets(const QString &editorCopy, const QString &path, int saves
     };
     for (int i = 0; i <= saves; ++i) {
         const QString number = policyNumber(6, i);
-        QElapsedTimer t;
+        Timer t;
         t.start();
         dm.ds.reopen(Statement(u8("select * from 车险投保单 where 保单号=?"), {number}));
         if (dm.ds.recordCount() != 0) std::exit(1);
@@ -477,8 +510,10 @@ DatasetRun runDatasets(const QString &editorCopy, const QString &path, int saves
         dm.ADOQuery1.post();
         dm.AdoChexian.post();
         tx.commit();
-        const double us = usSince(t);
-        if (i > 0) r.saveUs.push_back(us);
+        const double us = t.wallUs(), cpu = t.cpuUs();
+        if (i == 0) continue;
+        r.saveUs.push_back(us);
+        r.saveCpuUs.push_back(cpu);
     }
     return r;
 }
@@ -518,6 +553,7 @@ int main(int argc, char **argv)
     std::printf("  window construction: %.1f us\n", editor.constructUs);
     std::printf("  first save (opens ADOQuery1 on all of khgx): %.1f us\n", editor.firstSaveUs);
     printStats("save (check + two rows + clear for next)", editor.saveUs);
+    printStats("  the same, CPU time", editor.saveCpuUs);
 
     std::printf("\neditor, a window per policy, 保存:\n");
     const WindowRun window = runEditorWindowPerSave(copyOf(demo, dir, "window.dat"), saves);
@@ -528,16 +564,22 @@ int main(int argc, char **argv)
     std::printf("\nbare sqlite3, statements prepared once:\n");
     const BareRun bare = runBare(editor.path, copyOf(demo, dir, "bare.dat"), saves);
     printStats("begin, insert khgx, insert policy, commit", bare.insertUs);
+    printStats("  the same, CPU time", bare.insertCpuUs);
     printStats("number check, then the same", bare.checkInsertUs);
     printStats("the datasets' statements, prepared per save", bare.preparedEachUs);
 
     std::printf("\ndatasets without the window (ADOQuery1 already open):\n");
     const DatasetRun datasets = runDatasets(editor.path, copyOf(demo, dir, "datasets.dat"), saves);
     printStats("check + append/set/post both + commit", datasets.saveUs);
+    printStats("  the same, CPU time", datasets.saveCpuUs);
 
     const double e = stats(editor.saveUs).median, b = stats(bare.insertUs).median;
     const double w = stats(window.totalUs).median;
+    const double ec = stats(editor.saveCpuUs).median, bc = stats(bare.insertCpuUs).median;
+    const double dc = stats(datasets.saveCpuUs).median;
     std::printf("\nmedian editor save %.1f us / bare %.1f us = %.2f (target <= 3)\n", e, b, e / b);
+    std::printf("median editor save CPU %.1f us / bare CPU %.1f us = %.2f\n", ec, bc, ec / bc);
+    std::printf("median datasets save CPU %.1f us / bare CPU = %.2f\n", dc, dc / bc);
     std::printf("median window-per-policy (construct + save) %.1f us / bare = %.2f\n", w, w / b);
     std::printf("first save of a run %.1f us / bare = %.0f\n", editor.firstSaveUs, editor.firstSaveUs / b);
     return 0;

@@ -134,10 +134,12 @@ const std::vector<Migration> &migrations()
         // day, and each user's standing reminder rules.
         {4,
          [](Connection &c) {
+             // Only what the file lacks: a file may hold some of it already.
              const TableDef &alert = *findTable(QStringLiteral("alert"));
-             c.exec(addColumnSql(alert, QStringLiteral("用户")));
-             c.exec(addColumnSql(alert, QStringLiteral("AlertEndDate")));
-             createTable(c, *findTable(QStringLiteral("alertset")));
+             const QStringList have = c.tableColumns(alert.name);
+             for (const QString &col : {QStringLiteral("用户"), QStringLiteral("AlertEndDate")})
+                 if (!have.contains(col, Qt::CaseInsensitive)) c.exec(addColumnSql(alert, col));
+             if (!c.hasTable(QStringLiteral("alertset"))) createTable(c, *findTable(QStringLiteral("alertset")));
          }},
         // 5: indexes for the policy query's name and settlement-date
         // criteria, and the planner's statistics, so that a narrow date
@@ -237,7 +239,29 @@ std::unique_ptr<Connection> openDatabase(const QString &path)
     if (!why.isEmpty()) throw DbError(QStringLiteral("%1 不是本系统的数据库文件（%2）。").arg(path, why));
     auto c = Connection::open(path, Connection::Mode::ReadWrite);
     if (version < kSchemaVersion) migrate(*c, migrations(), kSchemaVersion);
+    refreshPlannerStatistics(*c);
     return c;
+}
+
+void refreshPlannerStatistics(Connection &c)
+{
+    constexpr qint64 kSmall = 1000;  // below this the planner's defaults serve
+    const bool haveStats = c.hasTable(QStringLiteral("sqlite_stat1"));
+    bool stale = false;
+    for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable}) {
+        // The largest key stands for the row count without counting.
+        const qint64 rows = c.scalar(QStringLiteral("select max(id) from %1").arg(quoteIdent(t))).toLongLong();
+        if (rows < kSmall) continue;
+        const QVariant stat = haveStats ? c.scalar(QStringLiteral("select stat from sqlite_stat1 where tbl=? and "
+                                                                  "idx is not null limit 1"),
+                                                   {t})
+                                        : QVariant();
+        const qint64 described = stat.toString().section(QLatin1Char(' '), 0, 0).toLongLong();
+        if (rows > 2 * described) stale = true;
+    }
+    if (!stale) return;
+    c.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    c.exec(QStringLiteral("ANALYZE"));
 }
 
 CheckResult checkDatabase(const QString &path)

@@ -50,6 +50,12 @@ int plainPasswordCount(Connection &c);
 // Replaces every plain password by its hash; the number of users changed.
 int hashPlainPasswords(Connection &c);
 
+// Brings the query planner's statistics up to date when a policy table of a
+// thousand rows or more has none, or has grown past twice the rows they
+// describe. Without them the planner may search 用户 (a third of a table)
+// rather than 保单号 (one row) for a policy number. A sampled analysis.
+void refreshPlannerStatistics(Connection &c);
+
 // Why the file is not a database of this program, or "" when it is.
 QString whyNotOurs(Connection &c);
 

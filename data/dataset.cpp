@@ -218,9 +218,11 @@ void Dataset::load(const Statement &st, bool withRows)
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
     Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
     q.bindAll(st.params);
-    // A report writes nowhere: no table, so no key to write by.
-    const QString tableName = report_.isEmpty() ? tableOfStatement(st.text) : QString();
-    const TableDef *table = tableName.isEmpty() ? nullptr : findTable(tableName);
+    // The table is found from the text, once per statement text. A report
+    // writes nowhere: no table, so no key to write by.
+    const bool sameText = !colNames_.empty() && st.text == layoutText_;
+    const QString tableName = sameText ? tableName_ : report_.isEmpty() ? tableOfStatement(st.text) : QString();
+    const TableDef *table = sameText ? table_ : tableName.isEmpty() ? nullptr : findTable(tableName);
     const int n = q.columnCount();
     // The same table and result columns as last time (a reopen): the column
     // map stands as it is.
@@ -252,6 +254,7 @@ void Dataset::load(const Statement &st, bool withRows)
     journal();
     if (conn_ && isActive()) conn_->unwatch(this);
     stmt_ = st;
+    layoutText_ = st.text;
     if (!same) {
         tableName_ = tableName;
         table_ = table;
@@ -261,6 +264,8 @@ void Dataset::load(const Statement &st, bool withRows)
         quoted_ = std::move(layout.quoted);
         colNames_ = std::move(layout.colNames);
         keyCol_ = layout.keyCol;
+        ownColumns_ = 0;
+        insertStatement_ = updateStatement_ = {};
     }
     rows_ = std::move(rows);
     ++generation_;
@@ -569,44 +574,87 @@ void Dataset::post()
     if (state_ != State::Edit && state_ != State::Insert) return;
     requireTable();
     UnitOfWork *w = journal();
-    const QString t = quoteIdent(table_->name);
-    const QString key = quoteIdent(table_->key().name);
-    QStringList names;
+    std::vector<bool> written(cols_.size(), false);
     QVariantList vals;
     for (int c = 0; c < columnCount(); ++c) {
         if (c == keyCol_ || !modified_[size_t(c)] || !cols_[size_t(c)].def) continue;
-        names << quoted_[c];
+        written[size_t(c)] = true;
         vals << buffer_[c];
     }
     if (state_ == State::Edit) {
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const auto &n : names) sets << n + QLatin1String("=?");
+        if (!vals.isEmpty()) {
             vals << buffer_[keyCol_];
-            conn_->exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, sets.join(QLatin1Char(',')), key), vals);
+            conn_->exec(writeStatement(false, written), vals);
             // The row may have been deleted (or its key changed) since it was
             // read: then nothing was written, and the held row stays as stored.
             if (conn_->changes() != 1)
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
-        if (names.isEmpty()) {
-            conn_->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t), {});
+        // The stored row comes back with its defaults and new key.
+        Query q(*conn_, writeStatement(true, written));
+        q.bindAll(vals);
+        if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
+        noteRow(w, Undo::Replaced, cur_);
+        if (returnsOwnColumns(q)) {
+            // The usual "select *" dataset: the returned cells are its own, in order.
+            std::vector<StoredValue> cells(cols_.size());
+            q.row(cells.data());
+            rows_->replace(cur_, rows_->encode(cells.data(), true));
         } else {
-            QStringList marks;
-            for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-            conn_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                        vals);
+            for (int c = 0; c < q.columnCount(); ++c) {
+                const int mine = columnIndex(q.columnName(c));
+                if (mine >= 0) buffer_[mine] = q.value(c);
+            }
+            rows_->replace(cur_, rows_->encode(buffer_, true));
         }
-        // Read the stored row back so that defaults and the new key show.
-        readStored(conn_->lastInsertId(), buffer_);
+        q.exec();
+        buffer_.clear();
+        setState(State::Browse);
+        emit rowChanged(cur_);
+        return;
     }
     noteRow(w, Undo::Replaced, cur_);
     rows_->replace(cur_, rows_->encode(buffer_, rows_->appended(cur_)));
     buffer_.clear();
     setState(State::Browse);
     emit rowChanged(cur_);
+}
+
+// The INSERT (returning the stored row) or UPDATE of the written columns,
+// kept for the next post: an editor writes the same columns every time.
+const QString &Dataset::writeStatement(bool insert, const std::vector<bool> &written)
+{
+    WriteStatement &s = insert ? insertStatement_ : updateStatement_;
+    if (!s.text.isEmpty() && s.columns == written) return s.text;
+    const QString t = quoteIdent(table_->name);
+    QStringList names, marks;
+    for (size_t c = 0; c < written.size(); ++c) {
+        if (!written[c]) continue;
+        names << (insert ? quoted_[int(c)] : quoted_[int(c)] + QLatin1String("=?"));
+        marks << QStringLiteral("?");
+    }
+    if (!insert)
+        s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name));
+    else if (names.isEmpty())
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t);
+    else
+        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    s.columns = written;
+    return s.text;
+}
+
+// Whether a statement's result columns are this dataset's columns, in the
+// same order (found once per column layout).
+bool Dataset::returnsOwnColumns(const Query &q)
+{
+    if (ownColumns_ == 0) {
+        bool same = q.columnCount() == columnCount();
+        for (int c = 0; same && c < columnCount(); ++c) same = std::strcmp(q.columnNameUtf8(c), colNames_[size_t(c)].constData()) == 0;
+        ownColumns_ = same ? 1 : -1;
+    }
+    return ownColumns_ == 1;
 }
 
 // The stored row with this key into `vals`, by column name; false when the
@@ -762,8 +810,17 @@ int Dataset::rowOfKey(qint64 key) const
 void Dataset::rowsUpdated(const QString &table, const std::vector<qint64> &keys)
 {
     if (!isActive() || !table_ || keyCol_ < 0 || table.compare(table_->name, Qt::CaseInsensitive) != 0) return;
+    // Many rows at once (an update of a whole column): one pass over the rows finds them all.
+    const bool many = keys.size() > 8;
+    QHash<qint64, int> rowByKey;
+    if (many) {
+        for (int r = rows_->size() - 1; r >= 0; --r) {
+            const RowStore::CellRef x = rows_->cell(r, keyCol_);
+            if (x.tag == StoredValue::Integer) rowByKey.insert(RowStore::decodeInt(x), r);
+        }
+    }
     for (const qint64 key : keys) {
-        const int row = rowOfKey(key);
+        const int row = many ? rowByKey.value(key, -1) : rowOfKey(key);
         // A row being edited keeps what the user typed.
         if (row < 0 || (row == cur_ && state_ != State::Browse)) continue;
         QVariantList vals;

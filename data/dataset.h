@@ -76,7 +76,7 @@ public:
     // 1-based position; 1 for rows appended since the dataset was opened.
     int recId(int row) const;
 
-    // StoredValue access on any row (the current row's edit buffer while editing).
+    // Cell access on any row (the current row's edit buffer while editing).
     QVariant cell(int row, int col) const;          // stored value
     bool isNull(int row, int col) const;
     QString displayText(int row, int col) const;    // grid text
@@ -156,6 +156,8 @@ private:
     QVariant rowCell(int row, int col) const;
     void load(const Statement &st, bool withRows);
     bool readStored(qint64 key, QVariantList &vals) const;
+    bool returnsOwnColumns(const Query &q);
+    const QString &writeStatement(bool insert, const std::vector<bool> &written);
     int rowOfKey(qint64 key) const;
 
     UnitOfWork *journal();
@@ -177,6 +179,13 @@ private:
     QHash<QString, int> exactIndex_;   // as the result names them: no case folding on the common path
     QStringList quoted_;
     std::vector<QByteArray> colNames_;
+    QString layoutText_;           // the statement text the table was found from
+    int ownColumns_ = 0;           // a table's "RETURNING *" gives our columns: 1 yes, -1 no, 0 not known yet
+    struct WriteStatement {
+        std::vector<bool> columns;
+        QString text;
+    };
+    WriteStatement insertStatement_, updateStatement_;
     std::unique_ptr<RowStore> rows_;
     quint64 generation_ = 0;       // counts the stores rows_ has held
     int cur_ = -1;

@@ -168,11 +168,18 @@ const ColumnDef *TableDef::column(const QString &n) const
 
 int TableDef::columnIndex(const QString &n) const
 {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == n) return int(i);
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name.compare(n, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
+    if (indexed_ != columns.size()) {
+        byName_.clear();
+        byFoldedName_.clear();
+        // The first of two equal names wins, as a search from the front would find.
+        for (size_t i = columns.size(); i-- > 0;) {
+            byName_.insert(columns[i].name, int(i));
+            byFoldedName_.insert(columns[i].name.toCaseFolded(), int(i));
+        }
+        indexed_ = columns.size();
+    }
+    if (auto it = byName_.constFind(n); it != byName_.cend()) return it.value();
+    return byFoldedName_.value(n.toCaseFolded(), -1);
 }
 
 const std::vector<TableDef> &allTables()

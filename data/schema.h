@@ -1,6 +1,7 @@
 #pragma once
 // The one declaration of every table: the CREATE statements, the value
 // codecs, the grid column kinds and the export all read it.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,6 +35,11 @@ struct TableDef {
     const ColumnDef *column(const QString &name) const;  // case-insensitive
     int columnIndex(const QString &name) const;           // -1 when absent
     const ColumnDef &key() const { return columns.front(); }
+
+    // Column positions by name, built on the first look-up: editors look up
+    // every one of a hundred columns on each save.
+    mutable QHash<QString, int> byName_, byFoldedName_;
+    mutable size_t indexed_ = 0;
 };
 
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds

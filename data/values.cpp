@@ -47,6 +47,11 @@ QString invalidDateMessage(const QString &field, const QString &text)
     return QStringLiteral("%1：“%2”不是有效的日期。").arg(field, text);
 }
 
+QString notANumberMessage(const QString &field, const QString &text)
+{
+    return QStringLiteral("%1：“%2”不是有效的数值。").arg(field, text);
+}
+
 QString cutToLength(const QString &text, int maxUnits)
 {
     if (maxUnits <= 0 || text.size() <= maxUnits) return text;

@@ -29,6 +29,9 @@ QString dateText(const QDate &d);
 QDate parseDateText(const QString &text);
 // "生日：“2026-02-30”不是有效的日期。"
 QString invalidDateMessage(const QString &field, const QString &text);
+// The conversion error for a text that is no number where one is computed
+// with: "净保费比例：“.”不是有效的数值。"
+QString notANumberMessage(const QString &field, const QString &text);
 
 // The text cut to at most maxUnits UTF-16 code units (a text column's
 // length), never inside a character: not between the two halves of a

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "policymath.h"
 #include "services.h"
+#include "values.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -100,17 +101,37 @@ void paintCaption(QCheckBox *box, bool red)
 
 AccountsSettings AccountsSettings::motor()
 {
-    return {Kind::Motor, s("保险费合计"), true, true, IssueDate::Shown, false, true, false, true, false};
+    return {
+        .kind = Kind::Motor,
+        .premiumColumn = s("保险费合计"),
+        .premiumEditable = true,
+        .premiumSaved = true,
+        .issueDate = IssueDate::Shown,
+        .netChangeRecomputes = true,
+        .waysListOnlyInNewMode = true,
+    };
 }
 
 AccountsSettings AccountsSettings::marine()
 {
-    return {Kind::Marine, s("保费"), false, false, IssueDate::Hidden, true, false, false, false, false};
+    return {
+        .kind = Kind::Marine,
+        .premiumColumn = s("保费"),
+        .issueDate = IssueDate::Hidden,
+        .derivedEditable = true,
+    };
 }
 
 AccountsSettings AccountsSettings::nonMotor()
 {
-    return {Kind::NonMotor, s("保险费"), true, false, IssueDate::Mirrored, false, false, true, false, true};
+    return {
+        .kind = Kind::NonMotor,
+        .premiumColumn = s("保险费"),
+        .premiumEditable = true,
+        .issueDate = IssueDate::Mirrored,
+        .emptiedRatioEmpties = true,
+        .clearEmptiesProfit = true,
+    };
 }
 
 // ------------------------------------------------------------------ build
@@ -402,15 +423,19 @@ void AccountsTab::applyFormula(int f)
     case 2: m = retainedShare(premium_->value(), ratio, &why); break;
     default: m = feeOnNetPremium(derived_[0]->value(), ratio, &why); break;
     }
-    // A ratio that is no number (a lone ".") leaves the amount as it is.
     if (m) {
         overflowed_[f] = false;
         derived_[f]->setValue(*m);
-    } else if (why == AmountProblem::OutOfRange) {
-        // So does a result beyond the bound, which the user hears of.
-        overflowed_[f] = true;
+        return;
+    }
+    // A ratio that is no number (a lone ".") or a result beyond the bound:
+    // the amount stays as it is, and the user hears why.
+    if (why == AmountProblem::OutOfRange) {
+        overflowed_[f] = true;  // keeps the save refused until the formula applies again
         tell(QStringLiteral("%1：计算结果超出允许的金额范围（%2），未能计算。")
                  .arg(fieldName(s(kDerivedCaptions[f])), Money::boundText()));
+    } else {
+        tell(notANumberMessage(fieldName(s(kRatioCaptions[f])), ratio));
     }
 }
 

@@ -21,19 +21,20 @@ namespace tolvaris {
 class Dataset;
 class MessageService;
 
+// Built with designated initialisers; a flag left out is off.
 struct AccountsSettings {
     enum class Kind { Motor, Marine, NonMotor };
     enum class IssueDate { Shown, Hidden, Mirrored };
-    Kind kind;
-    QString premiumColumn;        // 保险费合计 / 保费 / 保险费
-    bool premiumEditable;         // marine: disabled copy of the first tab's 保费
-    bool premiumSaved;            // whether save() writes premiumColumn (motor only; the other editors write it from their own field)
-    IssueDate issueDate;          // motor Shown (saved to 出单日期), marine Hidden, non-motor Mirrored (not saved from here)
-    bool derivedEditable;         // marine
-    bool netChangeRecomputes;     // motor: a change of 净保费 applies formula 4
-    bool emptiedRatioEmpties;     // non-motor reactions (and its own r1..r4 rules)
-    bool waysListOnlyInNewMode;   // motor; marine and non-motor always typed
-    bool clearEmptiesProfit;      // non-motor
+    Kind kind = Kind::Motor;
+    QString premiumColumn;               // 保险费合计 / 保费 / 保险费
+    bool premiumEditable = false;        // marine: disabled copy of the first tab's 保费
+    bool premiumSaved = false;           // whether save() writes premiumColumn (motor only; the other editors write it from their own field)
+    IssueDate issueDate = IssueDate::Shown;  // motor Shown (saved to 出单日期), marine Hidden, non-motor Mirrored (not saved from here)
+    bool derivedEditable = false;        // marine
+    bool netChangeRecomputes = false;    // motor: a change of 净保费 applies formula 4
+    bool emptiedRatioEmpties = false;    // non-motor reactions (and its own r1..r4 rules)
+    bool waysListOnlyInNewMode = false;  // motor; marine and non-motor always typed
+    bool clearEmptiesProfit = false;     // non-motor
     static AccountsSettings motor();
     static AccountsSettings marine();
     static AccountsSettings nonMotor();
@@ -110,9 +111,9 @@ private:
     void onNetChanged();
     void onRowAmountChanged(int row);
     bool ruleHolds(int row) const;
-    // Applies formula f (0..3) into its derived amount; nothing when the
-    // ratio is no number or the result is beyond the bound (which is told
-    // and keeps the save refused until the formula applies again).
+    // Applies formula f (0..3) into its derived amount; nothing but a
+    // message when the ratio is no number or the result is beyond the bound
+    // (which keeps the save refused until the formula applies again).
     void applyFormula(int f);
     void tell(const QString &message) const;
     void watchRefusals(AmountEdit *amount, const QString &name);

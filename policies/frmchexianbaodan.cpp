@@ -14,8 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -306,9 +304,8 @@ void TFrmCheXianBaodan::buildButtons()
         auto *b = new QPushButton(u8(text), this);
         b->setObjectName(QString::fromLatin1(name));
         // Enter in a field moves along the chain; it must never press a
-        // default button. A focused button still takes Enter (eventFilter).
+        // default button. A focused button still takes Enter (wireKeyReactions).
         b->setAutoDefault(false);
-        b->installEventFilter(this);
         return b;
     };
     btnPrior_ = make("btnPrior", "上一条");
@@ -331,10 +328,43 @@ void TFrmCheXianBaodan::wireReactions()
     connect(cbCarKind_, &ComboField::textChanged, this, &TFrmCheXianBaodan::onCarKindChanged);
     // The licence owner is usually the insured: every change is copied.
     connect(edInsured_, &QLineEdit::textChanged, edOwner_, &QLineEdit::setText);
-    // Keys reach the source's line edit; the number field takes Down.
-    cbSource_->installEventFilter(this);
-    if (cbSource_->lineEdit()) cbSource_->lineEdit()->installEventFilter(this);
-    edNumber_->installEventFilter(this);
+    wireKeyReactions();
+}
+
+void TFrmCheXianBaodan::wireKeyReactions()
+{
+    // Every key reaction goes through the form's one dispatcher, ahead of
+    // the Enter step, so Enter in the source also empties the category.
+    EnterChain *keys = form_->enterChain();
+    keys->addKeyReaction(cbSource_, [this](const KeyStroke &k) {
+        // Any key in the business source empties the vehicle category (a new
+        // source, a new check of the category); the document kinds stay as
+        // they are. Bare modifiers and focus moves are no keys typed here.
+        const int key = k.key;
+        const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+        if (!modifierOnly && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+            const QSignalBlocker block(cbCarKind_);
+            cbCarKind_->clearText();
+        }
+        return false;
+    });
+    keys->addKeyReaction(edNumber_, [this](const KeyStroke &k) {
+        if (k.key != Qt::Key_Down || edNumber_->isReadOnly()) return false;
+        // The office's common prefix: the user types the last three digits.
+        edNumber_->setText(kNumberPrefix);
+        edNumber_->setCursorPosition(int(kNumberPrefix.size()));
+        return true;
+    });
+    // Enter never presses a default button (none is set), but a focused
+    // button takes it as a click.
+    for (QPushButton *b : {btnPrior_, btnNext_, btnSaveNew_, btnSave_, btnModify_, btnExit_}) {
+        keys->addKeyReaction(b, [b](const KeyStroke &k) {
+            if (!k.isEnter() || !b->isEnabled()) return false;
+            b->click();
+            return true;
+        });
+    }
 }
 
 void TFrmCheXianBaodan::wireEnterChain()
@@ -432,41 +462,6 @@ bool TFrmCheXianBaodan::eventFilter(QObject *watched, QEvent *event)
     if (banner_ && watched == banner_->parentWidget()) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show) placeBanner();
         return false;
-    }
-    const bool inSource = watched == cbSource_ || (cbSource_ && watched == cbSource_->lineEdit());
-    if (event->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const int key = ke->key();
-        if (inSource) {
-            // Any key in the business source empties the vehicle category
-            // (a new source, a new check of the category); the document
-            // kinds stay as they are.
-            const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
-                || key == Qt::Key_Meta || key == Qt::Key_AltGr;
-            if (!modifierOnly && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
-                const QSignalBlocker block(cbCarKind_);
-                cbCarKind_->clearText();
-            }
-            return false;
-        }
-        if (watched == edNumber_ && key == Qt::Key_Down && !edNumber_->isReadOnly()) {
-            // The office's common prefix: the user types the last three digits.
-            edNumber_->setText(kNumberPrefix);
-            edNumber_->setCursorPosition(int(kNumberPrefix.size()));
-            return true;
-        }
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ke->modifiers() == Qt::NoModifier) {
-            if (auto *b = qobject_cast<QPushButton *>(watched); b && b->isEnabled()) {
-                b->click();
-                return true;
-            }
-        }
-    } else if (event->type() == QEvent::InputMethod && inSource) {
-        // Chinese typed through an input method arrives as a commit, not a key.
-        if (!static_cast<QInputMethodEvent *>(event)->commitString().isEmpty()) {
-            const QSignalBlocker block(cbCarKind_);
-            cbCarKind_->clearText();
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

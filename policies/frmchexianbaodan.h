@@ -56,6 +56,7 @@ private:
     void AddlistYwly();
     void buildButtons();
     void wireReactions();
+    void wireKeyReactions();
     void wireEnterChain();
     void setNewModeInputs();
     void setViewModeInputs();

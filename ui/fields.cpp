@@ -590,6 +590,7 @@ void EnterChain::watch(QWidget *w)
     for (QObject *child : w->children()) child->installEventFilter(this);
     connect(w, &QObject::destroyed, this, [this](QObject *o) {
         entries_.remove(static_cast<QWidget *>(o));
+        reactions_.remove(static_cast<QWidget *>(o));
         watched_.remove(o);
     });
 }
@@ -622,6 +623,18 @@ void EnterChain::addSequence(const QList<QWidget *> &order)
 
 void EnterChain::remove(QWidget *from) { entries_.remove(from); }
 
+void EnterChain::addKeyReaction(QWidget *field, KeyReaction reaction)
+{
+    if (!field || !reaction) return;
+    watch(field);
+    reactions_[field].push_back(std::move(reaction));
+}
+
+bool KeyStroke::isEnter() const
+{
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 QWidget *EnterChain::target(QWidget *from) const
 {
     const auto it = entries_.constFind(from);
@@ -646,28 +659,46 @@ QWidget *EnterChain::watchedOwner(QObject *o) const
     for (; o; o = o->parent()) {
         if (o->isWidgetType()) {
             auto *w = static_cast<QWidget *>(o);
-            if (entries_.contains(w)) return w;
+            if (entries_.contains(w) || reactions_.contains(w)) return w;
             if (w->isWindow()) return nullptr;  // e.g. a drop-down's pop-up list
         }
     }
     return nullptr;
 }
 
-bool EnterChain::eventFilter(QObject *watched, QEvent *event)
+bool EnterChain::dispatch(QWidget *owner, const KeyStroke &k)
 {
-    if (event->type() == QEvent::ChildAdded) {
-        QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child) child->installEventFilter(this);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress) return false;
-    auto *ke = static_cast<QKeyEvent *>(event);
-    if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) return false;
-    if ((ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    QWidget *owner = watchedOwner(watched);
-    if (!owner) return false;
+    // A reaction may add reactions or entries: ask a copy.
+    const std::vector<KeyReaction> mine = reactions_.value(owner);
+    for (const KeyReaction &react : mine)
+        if (react(k)) return true;
+    if (!k.isEnter() || !entries_.contains(owner)) return false;
     advance(owner);
     return true;  // handled: a dialog's default button must not fire
+}
+
+bool EnterChain::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (QObject *child = static_cast<QChildEvent *>(event)->child()) child->installEventFilter(this);
+        return false;
+    case QEvent::KeyPress: {
+        QWidget *owner = watchedOwner(watched);
+        if (!owner) return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        return dispatch(owner, KeyStroke{ke->key(), ke->modifiers(), ke->text()});
+    }
+    case QEvent::InputMethod: {
+        const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
+        if (commit.isEmpty()) return false;
+        QWidget *owner = watchedOwner(watched);
+        if (!owner) return false;
+        return dispatch(owner, KeyStroke{Qt::Key_unknown, Qt::NoModifier, commit});
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace tolvaris

@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QValidator>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QCalendarWidget;
 class QRadioButton;
@@ -230,10 +232,27 @@ private:
 
 // ------------------------------------------------------------ Enter chain
 
-// Enter (Return or the keypad's Enter) in a "from" field moves the focus to
-// its target; a target may first bring a tab page to the front. Fields added
-// with addStop() swallow Enter and keep the focus, so that Enter in a field
-// without an entry neither moves nor presses a dialog's default button.
+// A key as a field's reaction sees it: a key press, or text committed by an
+// input method (Chinese typing), which arrives as key Qt::Key_unknown with
+// the committed text.
+struct KeyStroke {
+    int key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool isEnter() const;  // Return or the keypad's Enter, no other modifier
+};
+// True: the key is handled; nothing after the reaction is asked and the field
+// does not see the key. False: the key goes on.
+using KeyReaction = std::function<bool(const KeyStroke &)>;
+
+// The one place where an editor's fields react to keys. For a key in a field
+// it asks, in this order, the field's reactions in the order they were added,
+// then the Enter step: Enter (Return or the keypad's Enter) in a "from" field
+// moves the focus to its target; a target may first bring a tab page to the
+// front. Fields added with addStop() swallow Enter and keep the focus, so that
+// Enter in a field without an entry neither moves nor presses a dialog's
+// default button. A single filter decides, so the order never depends on
+// which filter was installed last.
 class EnterChain : public QObject {
     Q_OBJECT
 public:
@@ -245,6 +264,12 @@ public:
     // Consecutive pairs of the list: a→b, b→c, ...
     void addSequence(const QList<QWidget *> &order);
     void remove(QWidget *from);
+
+    // A reaction to keys in `field` (or in its children, such as an editable
+    // drop-down's line edit), asked before the Enter step. A key the field
+    // leaves unhandled travels on to its parent, so a reaction that lets the
+    // key go on may be asked again for it: such a reaction must bear that.
+    void addKeyReaction(QWidget *field, KeyReaction reaction);
 
     QWidget *target(QWidget *from) const;
     // Moves on from `from` as Enter would; false when it has no entry or the
@@ -262,8 +287,10 @@ private:
     };
     void watch(QWidget *w);
     QWidget *watchedOwner(QObject *o) const;
+    bool dispatch(QWidget *owner, const KeyStroke &k);
 
     QHash<QWidget *, Entry> entries_;
+    QHash<QWidget *, std::vector<KeyReaction>> reactions_;
     QSet<QObject *> watched_;
 };
 

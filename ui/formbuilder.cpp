@@ -88,6 +88,12 @@ FormBuilder::FormBuilder(const QString &table, std::vector<FieldDecl> fields, QO
         d.objectName = name;
         used << name;
     }
+    for (const auto &d : decls_) names_ << fieldName(d);
+    for (int i = int(decls_.size()) - 1; i >= 0; --i) {
+        const FieldDecl &d = decls_[size_t(i)];
+        if (!d.column.isEmpty()) byColumn_.insert(d.column.toCaseFolded(), i);
+        byObjectName_.insert(d.objectName, i);
+    }
 }
 
 FormBuilder::~FormBuilder() = default;
@@ -324,11 +330,8 @@ QGroupBox *FormBuilder::group(const QString &title, const QString &tab) const
 
 int FormBuilder::indexOf(const QString &key) const
 {
-    for (size_t i = 0; i < decls_.size(); ++i)
-        if (!decls_[i].column.isEmpty() && decls_[i].column.compare(key, Qt::CaseInsensitive) == 0) return int(i);
-    for (size_t i = 0; i < decls_.size(); ++i)
-        if (decls_[i].objectName == key) return int(i);
-    return -1;
+    if (auto it = byColumn_.constFind(key.toCaseFolded()); it != byColumn_.cend()) return it.value();
+    return byObjectName_.value(key, -1);
 }
 
 QWidget *FormBuilder::widget(const QString &key) const
@@ -446,7 +449,7 @@ void FormBuilder::save(Dataset &ds, int source) const
     for (size_t i = 0; i < decls_.size(); ++i) {
         const FieldDecl &d = decls_[i];
         if (d.source != source || d.column.isEmpty() || (d.options & FieldOption::LoadOnly)) continue;
-        const QString name = fieldName(d);
+        const QString &name = names_[qsizetype(i)];
         writes.push_back({d.column, textOf(i), name});
         if (d.kind == FieldKind::Choice && !d.column2.isEmpty()) {
             const bool second = static_cast<ChoicePair *>(widgets_[i])->secondChecked();
@@ -455,14 +458,16 @@ void FormBuilder::save(Dataset &ds, int source) const
     }
     // Convert everything first: one bad value must not leave the others half-set.
     if (const Refusal r = refusal(source)) throw ValueError(r.message);
+    QVariantList stored;
+    stored.reserve(qsizetype(writes.size()));
     for (const Write &w : writes) {
         const int c = ds.columnIndex(w.column);
         if (c < 0 || c == Dataset::kRecId)
             throw DbError(QStringLiteral("数据集%1中没有字段“%2”").arg(ds.name(), w.column));
         const ColumnDef *def = ds.table() ? ds.table()->column(w.column) : nullptr;
-        storageFromText(def ? *def : ColumnDef{w.column, ds.columnType(c), 0, {}}, w.text, w.name);
+        stored << storageFromText(def ? *def : ColumnDef{w.column, ds.columnType(c), 0, {}}, w.text, w.name);
     }
-    for (const Write &w : writes) ds.setText(w.column, w.text, w.name);
+    for (size_t i = 0; i < writes.size(); ++i) ds.setValue(writes[i].column, stored[qsizetype(i)]);
 }
 
 // --------------------------------------------------------- whole form
@@ -477,16 +482,37 @@ void FormBuilder::clear()
         case FieldKind::Text:
         case FieldKind::Numeric:
         case FieldKind::Phone:
-        case FieldKind::TypedAmount: setLineText(static_cast<QLineEdit *>(w), QString(), declaredMax(d)); break;
+        case FieldKind::TypedAmount: {
+            // Most fields of a long form are empty already: setting them
+            // again costs more than the rest of a save.
+            auto *e = static_cast<QLineEdit *>(w);
+            const int limit = declaredMax(d) > 0 ? declaredMax(d) : 32767;
+            if (!e->text().isEmpty() || e->maxLength() != limit) setLineText(e, QString(), declaredMax(d));
+            break;
+        }
         case FieldKind::Memo: {
             auto *m = static_cast<MemoEdit *>(w);
             m->clear();
             m->setMaxLength(declaredMax(d));
             break;
         }
-        case FieldKind::Amount: static_cast<AmountEdit *>(w)->clearValue(); break;
-        case FieldKind::Date: static_cast<DateEdit *>(w)->clearDate(); break;
-        case FieldKind::Combo: static_cast<ComboField *>(w)->clearText(); break;
+        case FieldKind::Amount: {
+            auto *a = static_cast<AmountEdit *>(w);
+            if (!a->isEmpty() || !a->text().isEmpty()) a->clearValue();
+            break;
+        }
+        case FieldKind::Date: {
+            auto *e = static_cast<DateEdit *>(w);
+            if (!e->isEmpty() || !e->text().isEmpty()) e->clearDate();
+            break;
+        }
+        case FieldKind::Combo: {
+            auto *c = static_cast<ComboField *>(w);
+            const bool clear = c->text().isEmpty() && c->currentIndex() == c->findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+                && (!c->isEditable() || c->lineEdit()->maxLength() == (c->maxTextLength() > 0 ? c->maxTextLength() : 32767));
+            if (!clear) c->clearText();
+            break;
+        }
         case FieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(false); break;
         case FieldKind::Choice: static_cast<ChoicePair *>(w)->setChoice(-1); break;
         }

@@ -5,6 +5,7 @@
 // cannot disagree.
 #include "fields.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QString>
@@ -152,6 +153,10 @@ private:
     void wireIndices(const std::vector<int> &idx);
 
     std::vector<FieldDecl> decls_;
+    // Field positions by case-folded column and by object name (the first
+    // of equal keys): a save looks up every field.
+    QHash<QString, int> byColumn_, byObjectName_;
+    QStringList names_;  // fieldName() of each field
     std::vector<QWidget *> widgets_;
     std::vector<QLabel *> labels_;
     std::vector<const TableDef *> sourceTables_;

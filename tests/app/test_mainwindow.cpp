@@ -349,7 +349,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actPolicyList", "actMyPolicies", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
@@ -357,7 +357,8 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
-                             "actAlertPremium", "actAlertBirthday", "actWorklist", "actQuery"})
+                             "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
+                             "actQuery"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -374,6 +375,7 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
         {"actToolBdlb", "TFrmBdlb"},      {"actDkyh", "TFrmDKYH"},     {"actToolDkyh", "TFrmDKYH"},
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
+        {"actPolicyList", ""},            {"actMyPolicies", ""},
     };
     for (const Case &c : cases) {
         f.fake.log.clear();
@@ -384,11 +386,13 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
             if (call.kind == ServiceCall::Kind::Modal) modal << call.text;
         EXPECT_EQ(modal.join(QLatin1Char(',')), QString::fromUtf8(c.opens)) << c.command;
     }
-    // The customer commands share one customer list, opened by the first of them.
-    int lists = 0;
+    // The customer commands share one customer list, opened by the first of
+    // them; the two policy-list commands one policy list.
+    QStringList lists;
     for (QMdiSubWindow *sub : f.win->mdiArea()->subWindowList())
-        if (sub->widget() && sub->widget()->objectName() == QLatin1String("TFrmMyKh")) ++lists;
-    EXPECT_EQ(lists, 1);
+        if (sub->widget()) lists << sub->widget()->objectName();
+    lists.sort();
+    EXPECT_EQ(lists, QStringList({QStringLiteral("TFrmBaodan"), QStringLiteral("TFrmMyKh")}));
     EXPECT_TRUE(f.win->sideBarVisible());
 }
 

@@ -298,4 +298,11 @@ TEST_F(UnitTest, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     EXPECT_EQ(zlxr(d, 1), s("正在输入"));
     EXPECT_EQ(zlxr(d, 2), s("直接"));
     d.cancel();
+
+    // A whole column at once.
+    for (int i = 0; i < 20; ++i) c->exec(QStringLiteral("insert into khgx (khjc) values ('x')"));
+    list.reopen(list.statement());
+    c->exec(QStringLiteral("update khgx set zlxr='全部'"));
+    ASSERT_EQ(list.recordCount(), 22);
+    for (int r = 0; r < list.recordCount(); ++r) EXPECT_EQ(zlxr(list, r), s("全部")) << r;
 }

@@ -135,6 +135,54 @@ TEST(AccountsTab, PremiumSplitFollowsTheTriggerRules)
     }
 }
 
+// A lone "." in a ratio: the recomputation it would start fails with the
+// conversion message naming the ratio; the derived amounts keep their values.
+// Where no recomputation runs, nothing is said.
+struct LonePointCase {
+    const char *name;
+    Kind kind;
+    std::vector<Step> steps;
+    const char *expected[4];
+    std::vector<const char *> messages;  // texts, title "提示"
+};
+
+const LonePointCase kLonePointCases[] = {
+    {"net ratio with a premium", Kind::Motor, {{"P", "1000"}, {"r1", "80"}, {"r1", "."}}, {"800", "", "", ""},
+     {"净保费比例：“.”不是有效的数值。"}},
+    {"net ratio without a premium", Kind::Motor, {{"r1", "."}}, {"", "", "", ""}, {}},
+    {"fee on the net premium, whose base is the net premium", Kind::Motor,
+     {{"P", "1000"}, {"r1", "80"}, {"r4", "."}}, {"800", "", "", ""}, {"按净保费计算的费用比例：“.”不是有效的数值。"}},
+    {"fee ratio, the net premium empty", Kind::Motor, {{"r4", "."}}, {"", "", "", ""}, {}},
+    // The marine premium arrives in one change (copied from the first tab),
+    // where typing would change it once per digit.
+    {"a premium change with a lone point as the net ratio", Kind::Marine,
+     {{"r1", "."}, {"r4", "10"}, {"P", "1000"}}, {"", "", "", ""}, {"净保费比例：“.”不是有效的数值。"}},
+    {"a premium change reports the failing formula and goes on", Kind::Marine,
+     {{"r1", "80"}, {"r2", "."}, {"r3", "5"}, {"r4", "10"}, {"P", "1000"}}, {"800", "", "50", ""},
+     {"按保费计算的费用比例：“.”不是有效的数值。"}},
+    {"marine: retained ratio", Kind::Marine, {{"P", "1000"}, {"r3", "."}}, {"", "", "", ""},
+     {"自留比例：“.”不是有效的数值。"}},
+    {"non-motor: retained ratio without a premium", Kind::NonMotor, {{"d3", "30"}, {"r3", "."}}, {"", "", "30", ""}, {}},
+    {"non-motor: fee ratio with a premium", Kind::NonMotor, {{"P", "100"}, {"r2", "3"}, {"r2", "."}},
+     {"", "3", "", ""}, {"按保费计算的费用比例：“.”不是有效的数值。"}},
+};
+
+TEST(AccountsTab, LonePointRatioShowsTheConversionMessage)
+{
+    for (const LonePointCase &c : kLonePointCases) {
+        SCOPED_TRACE(std::string(kindName(c.kind)) + ": " + c.name);
+        FakeMessages messages;
+        AccountsTab t(settingsOf(c.kind));
+        t.setMessageService(&messages);
+        for (const Step &st : c.steps) apply(t, st);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(plain(t.derived(i)), s(c.expected[i])) << "derived amount " << i + 1;
+        QStringList expected;
+        for (const char *m : c.messages) expected << s("提示|") + s(m);
+        EXPECT_EQ(messages.texts(), expected);
+    }
+}
+
 TEST(AccountsTab, SettingsShapeTheFields)
 {
     AccountsTab motor(AccountsSettings::motor()), marine(AccountsSettings::marine()),

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -755,6 +756,68 @@ TEST_F(MotorFixture, VehicleCategorySetsDocumentKinds)
     car->setText(s("个人车辆"));
     car->clearText();
     EXPECT_TRUE(items().isEmpty());
+}
+
+// The editor's key reactions and its Enter chain share one dispatcher: a
+// reaction is asked first, and Enter moves on unless a reaction took it.
+TEST_F(MotorFixture, KeyReactionsComeBeforeTheEnterStep)
+{
+    auto e = openNew();
+    QApplication::setActiveWindow(e.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.get()));
+    ComboField *source = f<ComboField>(*e, "业务来源"), *car = f<ComboField>(*e, "车辆种类");
+    ComboField *doc = f<ComboField>(*e, "证件类型");
+    QLineEdit *no = f<QLineEdit>(*e, "保单号");
+
+    enum Input { Key, Commit };
+    struct Case {
+        const char *name;
+        const char *field;
+        Input input;
+        int key;
+        const char *commit;
+        bool carEmptied;
+        const char *number;  // the policy number's text afterwards
+        const char *focus;   // "": not checked (Tab leaves by the tab order)
+    };
+    const Case cases[] = {
+        {"Enter in the source empties the category and moves on", "业务来源", Key, Qt::Key_Return, "", true, "999", "车辆种类"},
+        {"the keypad's Enter too", "业务来源", Key, Qt::Key_Enter, "", true, "999", "车辆种类"},
+        {"a letter in the source", "业务来源", Key, Qt::Key_Z, "", true, "999", "业务来源"},
+        {"Down in the source", "业务来源", Key, Qt::Key_Down, "", true, "999", "业务来源"},
+        {"Chinese committed in the source", "业务来源", Commit, 0, "直销", true, "999", "业务来源"},
+        {"a bare Shift is no key typed", "业务来源", Key, Qt::Key_Shift, "", false, "999", "业务来源"},
+        {"Tab leaves the source", "业务来源", Key, Qt::Key_Tab, "", false, "999", ""},
+        {"Enter in the category moves on", "车辆种类", Key, Qt::Key_Return, "", false, "999", "保单号"},
+        {"Down in the number puts the prefix", "保单号", Key, Qt::Key_Down, "", false, "21700002203010600", "保单号"},
+        {"Enter in the number moves on", "保单号", Key, Qt::Key_Return, "", false, "999", "被保险人"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        car->setText(s("个人车辆"));
+        doc->setText(s("护照"));
+        no->setText(QStringLiteral("999"));
+        QWidget *field = e->form().widget(s(c.field));
+        field->setFocus();
+        QWidget *target = field == source ? static_cast<QWidget *>(source->lineEdit()) : field;
+        if (c.input == Commit) {
+            QInputMethodEvent ev;
+            ev.setCommitString(s(c.commit));
+            QApplication::sendEvent(target, &ev);
+        } else {
+            QTest::keyClick(target, Qt::Key(c.key), c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(car->text(), c.carEmptied ? QString() : s("个人车辆"));
+        // The document kinds are never touched by a key.
+        EXPECT_EQ(doc->count(), 6);
+        EXPECT_EQ(doc->text(), s("护照"));
+        EXPECT_EQ(no->text(), s(c.number));
+        if (*c.focus) {
+            QWidget *want = e->form().widget(s(c.focus)), *fw = QApplication::focusWidget();
+            EXPECT_TRUE(fw && (fw == want || want->isAncestorOf(fw))) << (fw ? fw->objectName().toStdString() : "none");
+        }
+    }
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(MotorFixture, InsuredIsCopiedToLicenceOwner)

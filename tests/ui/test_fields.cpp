@@ -601,3 +601,92 @@ TEST(EnterChain, MovesAlongPairsShowsTabsAndIgnoresFieldsWithoutEntry)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(c->hasFocus());
 }
+
+// Key reactions and the Enter step go through the chain's one dispatcher: a
+// field's reactions first, in the order added, then Enter. A reaction that
+// handles a key ends it there.
+TEST(EnterChain, AsksKeyReactionsInOrderBeforeTheEnterStep)
+{
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *a = new QLineEdit(&dlg);
+    auto *b = new ComboField(&dlg);
+    b->setListOnly(false);
+    auto *c = new QLineEdit(&dlg);
+    auto *stop = new QLineEdit(&dlg);
+    auto *ok = new QPushButton(QStringLiteral("保存"), &dlg);
+    ok->setDefault(true);
+    for (QWidget *w : QList<QWidget *>{a, b, c, stop, ok}) lay->addWidget(w);
+    QSignalSpy okClicks(ok, &QPushButton::clicked);
+
+    QStringList log;
+    EnterChain chain;
+    chain.addSequence({a, b, c});
+    chain.addStop(stop);
+    chain.addKeyReaction(a, [&](const KeyStroke &k) {
+        if (k.key != Qt::Key_Down) return false;
+        log << QStringLiteral("a:down");
+        return true;
+    });
+    chain.addKeyReaction(b, [&](const KeyStroke &k) {
+        log << QStringLiteral("b1:") + (k.isEnter() ? QStringLiteral("enter") : k.text);
+        return false;
+    });
+    chain.addKeyReaction(b, [&](const KeyStroke &k) {
+        log << QStringLiteral("b2");
+        return k.key == Qt::Key_F2;
+    });
+    // A field with reactions only: the key goes on to the field.
+    chain.addKeyReaction(c, [&](const KeyStroke &k) {
+        log << QStringLiteral("c:") + k.text;
+        return false;
+    });
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+
+    enum Input { Key, Commit };
+    struct Case {
+        const char *name;
+        QWidget *field;
+        Input input;
+        int key;
+        const char *text;
+        QStringList log;
+        QWidget *focus;
+        const char *fieldText;
+    };
+    const Case cases[] = {
+        {"a handled key stops there", a, Key, Qt::Key_Down, "", {QStringLiteral("a:down")}, a, "ab"},
+        {"Enter without a reaction moves on", a, Key, Qt::Key_Return, "", {}, b, "ab"},
+        {"every reaction sees Enter, then the chain moves", b, Key, Qt::Key_Return, "",
+         {QStringLiteral("b1:enter"), QStringLiteral("b2")}, c, ""},
+        {"the keypad's Enter too", b, Key, Qt::Key_Enter, "", {QStringLiteral("b1:enter"), QStringLiteral("b2")}, c, ""},
+        {"the second reaction handles F2: no Enter step, no text", b, Key, Qt::Key_F2, "",
+         {QStringLiteral("b1:"), QStringLiteral("b2")}, b, ""},
+        {"a typed key reaches the reactions and the field", b, Key, Qt::Key_X, "x",
+         {QStringLiteral("b1:x"), QStringLiteral("b2")}, b, "x"},
+        {"an input method's commit is a key with its text", b, Commit, 0, "张",
+         {QStringLiteral("b1:张"), QStringLiteral("b2")}, b, "张"},
+        {"a reaction-only field keeps its key", c, Key, Qt::Key_Y, "y", {QStringLiteral("c:y")}, c, "y"},
+        {"a stop swallows Enter", stop, Key, Qt::Key_Return, "", {}, stop, ""},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        a->setText(QStringLiteral("ab"));
+        b->clearText();
+        c->clear();
+        stop->clear();
+        log.clear();
+        t.field->setFocus();
+        QWidget *target = t.field == b ? static_cast<QWidget *>(b->lineEdit()) : t.field;
+        if (t.input == Commit) commitText(target, QString::fromUtf8(t.text));
+        else QTest::keyClick(target, Qt::Key(t.key), t.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(log, t.log);
+        QWidget *fw = QApplication::focusWidget();
+        EXPECT_TRUE(fw == t.focus || t.focus->isAncestorOf(fw));
+        const QString text = t.field == b ? b->text() : static_cast<QLineEdit *>(t.field)->text();
+        EXPECT_EQ(text, QString::fromUtf8(t.fieldText));
+    }
+    EXPECT_EQ(okClicks.count(), 0);
+}
