@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -47,34 +46,8 @@ void createSchema(Connection &c)
 {
     UnitOfWork tx(c);
     for (const auto &t : allTables()) createTable(c, t);
-    writePlannerStatistics(c);
     c.setUserVersion(kSchemaVersion);
     tx.commit();
-}
-
-void writePlannerStatistics(Connection &c)
-{
-    // Rows per value of an indexed policy column, in a nominal million rows.
-    // Without statistics SQLite takes any equality for narrower than any
-    // range, and would search the audit state (two values) or the owner (a
-    // few users) before a date range of a few days. These shapes hold
-    // whatever the size of the file; ANALYZE may replace them with measured ones.
-    auto rowsPerValue = [](const QString &column) {
-        static const QHash<QString, int> shapes = {
-            {QStringLiteral("保单号"), 1},      {QStringLiteral("被保险人"), 5}, {QStringLiteral("用户"), 100000},
-            {QStringLiteral("审核"), 500000},   {QStringLiteral("Flag"), 900000},
-        };
-        return shapes.value(column, 300);  // a date: one day of several years
-    };
-    c.exec(QStringLiteral("ANALYZE sqlite_master"));  // makes sqlite_stat1
-    for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable}) {
-        const TableDef &t = *findTable(table);
-        c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t.name});
-        for (const QString &idx : t.indexes)
-            c.exec(QStringLiteral("insert into sqlite_stat1 (tbl, idx, stat) values (?, ?, ?)"),
-                   {t.name, indexName(t, idx), QStringLiteral("1000000 %1").arg(rowsPerValue(idx))});
-    }
-    c.exec(QStringLiteral("ANALYZE sqlite_master"));  // the planner reads them again
 }
 
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user)
@@ -142,13 +115,15 @@ const std::vector<Migration> &migrations()
              if (!c.hasTable(QStringLiteral("alertset"))) createTable(c, *findTable(QStringLiteral("alertset")));
          }},
         // 5: indexes for the policy query's name and settlement-date
-        // criteria, and the planner's statistics, so that a narrow date
-        // range is searched by its index before the owner or the audit state.
+        // criteria. The policy tables' statistics go with them, so that the
+        // refresh at open measures the new indexes too.
         {5,
          [](Connection &c) {
              for (const auto &t : allTables())
                  for (const auto &i : createIndexSql(t)) c.exec(i);
-             writePlannerStatistics(c);
+             if (c.hasTable(QStringLiteral("sqlite_stat1")))
+                 for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable})
+                     c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t});
          }},
     };
     return steps;
@@ -260,7 +235,12 @@ void refreshPlannerStatistics(Connection &c)
         if (rows > 2 * described) stale = true;
     }
     if (!stale) return;
-    c.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    // The whole of every index: a sample of a thousand entries takes an
+    // audit state or an owner, which cover half or a third of a table, for
+    // a thousand rows each, and the planner would search them before a
+    // date range of a few days. A hundred thousand policies of each kind
+    // take about 0.3 s, once each time a table doubles.
+    c.exec(QStringLiteral("PRAGMA analysis_limit=0"));
     c.exec(QStringLiteral("ANALYZE"));
 }
 

@@ -44,7 +44,7 @@ struct TableDef {
 
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds
 // password hashes. 4: reminders kept by the program (owner, range end, rules).
-// 5: indexes for the policy query and the planner's statistics.
+// 5: indexes for the policy query's name and settlement-date criteria.
 constexpr int kSchemaVersion = 5;
 
 const std::vector<TableDef> &allTables();
