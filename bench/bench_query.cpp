@@ -6,8 +6,9 @@
 //   bench_query DATABASE [ROUNDS]
 //
 // DATABASE is a demo database (tolvaris-db demo FILE --customers 1000
-// --policies 100000). Opening it brings its schema up to date (indexes
-// included); nothing else is written. Best of ROUNDS (default 21), the two
+// --policies 100000). Opening it brings its schema and the planner's
+// statistics up to date; nothing else is written. The bare way runs on a
+// read-only sqlite3 connection of its own. Best of ROUNDS (default 21), the two
 // ways taken in turn; wall and CPU time, the ratio judged on CPU time.
 #include "database.h"
 #include "dataset.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 using namespace tolvaris;
@@ -36,11 +38,34 @@ struct Bench {
     QueryInputs inputs;
 };
 
-qint64 bare(Connection &c, const Statement &st)
+sqlite3_stmt *prepare(sqlite3 *db, const Statement &st)
 {
-    Query q(c, st.text);
-    q.bindAll(st.params);
-    sqlite3_stmt *h = q.handle();
+    const QByteArray sql = st.text.toUtf8();
+    sqlite3_stmt *h = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &h, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return h;
+}
+
+// The statement, prepared once (as the connection keeps it), bound and
+// stepped on a connection of its own.
+qint64 bare(sqlite3_stmt *h, const Statement &st)
+{
+    sqlite3_reset(h);
+    sqlite3_clear_bindings(h);
+    for (int i = 0; i < st.params.size(); ++i) {
+        const QVariant &v = st.params[i];
+        if (v.isNull()) {
+            sqlite3_bind_null(h, i + 1);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(h, i + 1, v.toLongLong());
+        } else {
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(h, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+    }
     const int n = sqlite3_column_count(h);
     qint64 rows = 0, bytes = 0;
     while (sqlite3_step(h) == SQLITE_ROW) {
@@ -89,7 +114,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
-    auto conn = openDatabase(QString::fromLocal8Bit(argv[1]));
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    auto conn = openDatabase(path);
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(raw));
+        return 1;
+    }
 
     AppState ordinary, advanced;
     ordinary.logIn(u8("张三"), QStringLiteral("0"));
@@ -124,6 +155,7 @@ int main(int argc, char **argv)
         const Statement st = queryStatement(b.table, b.state, b.inputs);
         std::printf("%s\n    %s\n", b.title, qUtf8Printable(st.text));
         plan(*conn, st);
+        sqlite3_stmt *prepared = prepare(raw, st);
         double wall[2] = {1e18, 1e18}, cpu[2] = {1e18, 1e18};
         qint64 rows[2] = {0, 0};
         for (int r = 0; r < rounds; ++r) {
@@ -132,11 +164,12 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 const double c0 = cpuMs();
                 t.start();
-                rows[which] = which == 0 ? bare(*conn, st) : viaDataset(d, st);
+                rows[which] = which == 0 ? bare(prepared, st) : viaDataset(d, st);
                 wall[which] = std::min(wall[which], double(t.nsecsElapsed()) / 1e6);
                 cpu[which] = std::min(cpu[which], cpuMs() - c0);
             }
         }
+        sqlite3_finalize(prepared);
         // On a shared machine the CPU time is the steadier figure.
         const double ratio = cpu[1] / cpu[0];
         failed += ratio > 1.3;
@@ -149,5 +182,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    sqlite3_close(raw);
     return failed ? 1 : 0;
 }
