@@ -10,6 +10,7 @@
 #include "frmbaodan.h"
 #include "frmchexianbaodan.h"
 #include "frmmykh.h"
+#include "frmquery.h"
 #include "frmrizhi.h"
 #include "frmsralert.h"
 #include "frmworklist.h"
@@ -186,7 +187,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
@@ -519,6 +520,7 @@ void TFrmMain::connectCommands()
     };
     on("actPolicyList", policyList);
     on("actMyPolicies", policyList);
+    on("actQuery", [this] { openChild<TFrmQuery>(); });
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();
         openNewCustomer(ctx_, this);

@@ -114,6 +114,17 @@ const std::vector<Migration> &migrations()
                  if (!have.contains(col, Qt::CaseInsensitive)) c.exec(addColumnSql(alert, col));
              if (!c.hasTable(QStringLiteral("alertset"))) createTable(c, *findTable(QStringLiteral("alertset")));
          }},
+        // 5: indexes for the policy query's name and settlement-date
+        // criteria. The policy tables' statistics go with them, so that the
+        // refresh at open measures the new indexes too.
+        {5,
+         [](Connection &c) {
+             for (const auto &t : allTables())
+                 for (const auto &i : createIndexSql(t)) c.exec(i);
+             if (c.hasTable(QStringLiteral("sqlite_stat1")))
+                 for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable})
+                     c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t});
+         }},
     };
     return steps;
 }
@@ -224,7 +235,12 @@ void refreshPlannerStatistics(Connection &c)
         if (rows > 2 * described) stale = true;
     }
     if (!stale) return;
-    c.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    // The whole of every index: a sample of a thousand entries takes an
+    // audit state or an owner, which cover half or a third of a table, for
+    // a thousand rows each, and the planner would search them before a
+    // date range of a few days. A hundred thousand policies of each kind
+    // take about 0.3 s, once each time a table doubles.
+    c.exec(QStringLiteral("PRAGMA analysis_limit=0"));
     c.exec(QStringLiteral("ANALYZE"));
 }
 

@@ -51,7 +51,8 @@ int hashPlainPasswords(Connection &c);
 // Brings the query planner's statistics up to date when a policy table of a
 // thousand rows or more has none, or has grown past twice the rows they
 // describe. Without them the planner may search 用户 (a third of a table)
-// rather than 保单号 (one row) for a policy number. A sampled analysis.
+// rather than 保单号 (one row) for a policy number, or 审核 (half a table)
+// rather than a date range of a few days. Every index is read whole.
 void refreshPlannerStatistics(Connection &c);
 
 // Why the file is not a database of this program, or "" when it is.

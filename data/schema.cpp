@@ -44,6 +44,10 @@ void steps1to9(std::vector<ColumnDef> &c)
 const QStringList kPolicyIndexes = {
     QStringLiteral("保单号"), QStringLiteral("用户"), QStringLiteral("审核"), QStringLiteral("Flag"),
     QStringLiteral("出单日期"), QStringLiteral("实收保费日期"),
+    // The query's exact-name lookup and its settlement periods, which the
+    // settlement list and the statistics read too.
+    QStringLiteral("被保险人"), QStringLiteral("公司结费日期"), QStringLiteral("费用支付日期"),
+    QStringLiteral("公司退费日期"),
 };
 
 TableDef motorTable()
@@ -228,6 +232,11 @@ QString createTableSql(const TableDef &t)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(t.name), cols.join(QLatin1String(", ")));
 }
 
+QString indexName(const TableDef &t, const QString &index)
+{
+    return QStringLiteral("idx_%1_%2").arg(t.name, index.split(QLatin1Char(',')).join(QLatin1Char('_')));
+}
+
 QString addColumnSql(const TableDef &t, const QString &column)
 {
     const ColumnDef *c = t.column(column);
@@ -240,12 +249,11 @@ QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
     for (const QString &idx : t.indexes) {
-        const QStringList cols = idx.split(QLatin1Char(','));
         QStringList quoted;
-        for (const auto &c : cols) quoted << quoteIdent(c.trimmed());
-        const QString name = QStringLiteral("idx_%1_%2").arg(t.name, cols.join(QLatin1Char('_')));
-        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                   .arg(quoteIdent(name), quoteIdent(t.name), quoted.join(QLatin1String(", ")));
+        for (const auto &c : idx.split(QLatin1Char(','))) quoted << quoteIdent(c.trimmed());
+        // A migration adds the indexes a file lacks by running them all.
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                   .arg(quoteIdent(indexName(t, idx)), quoteIdent(t.name), quoted.join(QLatin1String(", ")));
     }
     return out;
 }

@@ -44,7 +44,8 @@ struct TableDef {
 
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds
 // password hashes. 4: reminders kept by the program (owner, range end, rules).
-constexpr int kSchemaVersion = 4;
+// 5: indexes for the policy query's name and settlement-date criteria.
+constexpr int kSchemaVersion = 5;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive
@@ -55,6 +56,8 @@ inline const QString kMarineTable = QStringLiteral("水险投保单");
 inline const QString kNonMotorTable = QStringLiteral("个贷投保单");
 
 QString createTableSql(const TableDef &t);
+// The name of an index of `t` (an entry of t.indexes).
+QString indexName(const TableDef &t, const QString &index);
 QStringList createIndexSql(const TableDef &t);
 // "ALTER TABLE ... ADD COLUMN" for a declared column, for a migration step.
 QString addColumnSql(const TableDef &t, const QString &column);

@@ -349,7 +349,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actQuery", "actReceived", "actSettled",
+         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
@@ -357,7 +357,8 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
-                             "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies"})
+                             "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
+                             "actQuery"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -393,6 +394,24 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
     lists.sort();
     EXPECT_EQ(lists, QStringList({QStringLiteral("TFrmBaodan"), QStringLiteral("TFrmMyKh")}));
     EXPECT_TRUE(f.win->sideBarVisible());
+}
+
+TEST(MainWindow, MenuAndSideBarOpenOnePolicyQuery)
+{
+    MainFixture f("张三", "1", {}, {});
+    f.show();
+    auto *nav = f.win->findChild<QTreeWidget *>(QStringLiteral("navBar"));
+    QTreeWidgetItem *item = nav->topLevelItem(1)->child(1);
+    ASSERT_EQ(item->text(0), QStringLiteral("保单查询"));
+    EXPECT_FALSE(item->isDisabled());
+    f.cmd("actQuery")->trigger();
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(item).center());
+    QList<QMdiSubWindow *> queries;
+    for (QMdiSubWindow *sub : f.win->mdiArea()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == QLatin1String("TFrmQuery")) queries << sub;
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_TRUE(queries[0]->isMaximized());
+    EXPECT_EQ(queries[0]->widget()->windowTitle(), QStringLiteral("保单查询"));
 }
 
 TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)

@@ -493,3 +493,68 @@ TEST(Statement, TableAndLikePattern)
     for (const auto &c : cases) EXPECT_EQ(tableOfStatement(s(c.sql)), s(c.table)) << c.sql;
     EXPECT_EQ(likeContains(s("5%_\\")), s("%5\\%\\_\\\\%"));
 }
+
+// The planner searches the narrowest index a policy statement offers: a
+// date range or a name before the owner and the audit state, once the
+// statistics measured at open describe the tables; also on a file from
+// before the indexes came.
+TEST_F(DbFile, PolicyStatementsSearchTheirNarrowestIndex)
+{
+    struct Case {
+        const char *statement;
+        const char *index;
+    };
+    const Case cases[] = {
+        {"select * from 车险投保单 where 用户=? and 审核=? and 出单日期 between ? and ?", "idx_车险投保单_出单日期"},
+        {"select * from 个贷投保单 where 审核=? and 实收保费日期 between ? and ?", "idx_个贷投保单_实收保费日期"},
+        {"select * from 水险投保单 where 用户=? and 被保险人=?", "idx_水险投保单_被保险人"},
+        {"select * from 车险投保单 where 用户=? and 公司结费日期 between ? and ?", "idx_车险投保单_公司结费日期"},
+        {"select * from 个贷投保单 where 审核=? and 费用支付日期=?", "idx_个贷投保单_费用支付日期"},
+        {"select * from 水险投保单 where Flag=? and 公司退费日期 between ? and ?", "idx_水险投保单_公司退费日期"},
+        {"select * from 个贷投保单 where 用户=? and 保单号=?", "idx_个贷投保单_保单号"},
+        {"select * from 车险投保单 where 用户=? and 审核=?", "idx_车险投保单_用户"},
+    };
+    auto plans = [&](Connection &c) {
+        for (const Case &k : cases) {
+            Query q(c, QStringLiteral("explain query plan ") + s(k.statement));
+            QStringList detail;
+            while (q.step()) detail << q.text(3);
+            EXPECT_TRUE(detail.join(u'\n').contains(s(k.index))) << k.statement << " → " << detail.join(u'\n').toStdString();
+        }
+    };
+    {
+        // Twenty thousand policies of each kind, enough for a sampled
+        // analysis to misjudge them: three owners, two audit states, a few
+        // cancelled, three policies per insured, dates over three years.
+        auto c = create();
+        UnitOfWork tx(*c);
+        const QDate base(2022, 1, 1);
+        constexpr int kRows = 20000;
+        for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable}) {
+            Query q(*c, QStringLiteral("insert into %1 (保单号, 被保险人, 用户, 审核, Flag, 出单日期, 实收保费日期, 公司结费日期, "
+                                       "费用支付日期, 公司退费日期) values (?,?,?,?,?,?,?,?,?,?)")
+                            .arg(quoteIdent(table)));
+            for (int i = 0; i < kRows; ++i) {
+                auto day = [&](int step) { return base.addDays((i * step) % 1100).toString(QStringLiteral("yyyy-MM-dd")); };
+                q.reset();
+                q.bindAll({QStringLiteral("N%1").arg(i), QStringLiteral("客户%1").arg(i / 3),
+                           QStringList{s("alice"), s("bob"), s("carol")}.at(i % 3), i % 2 ? s("已审核") : s("未审核"),
+                           i % 50 == 0 ? 1 : 0, day(1), day(7), day(11), day(13), day(17)});
+                q.exec();
+            }
+        }
+        tx.commit();
+    }
+    plans(*openDatabase(path));
+    // A file of the version before: without the new indexes.
+    {
+        auto c = openDatabase(path);
+        for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable})
+            for (const char *col : {"被保险人", "公司结费日期", "费用支付日期", "公司退费日期"})
+                c->exec(QStringLiteral("drop index ") + quoteIdent(QStringLiteral("idx_%1_%2").arg(table, s(col))));
+        c->setUserVersion(kSchemaVersion - 1);
+    }
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    plans(*c);
+}
