@@ -139,7 +139,9 @@ inline void runDiscardCases(const DiscardHarness &h)
             EXPECT_TRUE(shown.empty()) << shown.front().text.toStdString();
         }
         EXPECT_EQ(editor->isVisible(), c.staysOpen);
-        if (!c.staysOpen) EXPECT_EQ(editor->result(), int(QDialog::Rejected));
+        if (!c.staysOpen) {
+            EXPECT_EQ(editor->result(), int(QDialog::Rejected));
+        }
         EXPECT_EQ(h.storedRows(), before + c.saved);
     }
 }

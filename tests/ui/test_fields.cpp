@@ -404,7 +404,9 @@ TEST(DateEdit, EverydayFormsBecomeDatesAndOtherTextsAreTold)
         EXPECT_EQ(date->date(), c.date) << c.typed;
         EXPECT_EQ(date->text(), QString::fromUtf8(c.shown)) << c.typed;
         ASSERT_EQ(told.count(), c.date.isValid() ? 0 : 1) << c.typed;
-        if (!c.date.isValid()) EXPECT_EQ(told.first().at(0).toString(), typed);
+        if (!c.date.isValid()) {
+            EXPECT_EQ(told.first().at(0).toString(), typed);
+        }
     }
 
     // Going to a button is left to the button's command: no word here.
