@@ -382,10 +382,15 @@ DatasetModel::AmountCell DatasetModel::amountCell(int d, const Resolved &r) cons
     AmountCell a;
     if (r.type == ColType::Currency) {
         a.text = ds_->displayText(d, r.dsCol);
-        // The dataset shows a stored value that is no amount as it is.
-        AmountProblem why = AmountProblem::None;
-        a.unreadable = !a.text.isEmpty() && !Money::parse(a.text, Rounding::Exact, &why)
-            && why == AmountProblem::NotANumber;
+        // The dataset shows a stored value that is no amount as it is. Only a
+        // value stored as text can be one: stored numbers skip the parse,
+        // which would otherwise run for every amount cell painted.
+        const int stored = ds_->cell(d, r.dsCol).typeId();
+        if (stored == QMetaType::QString) {
+            AmountProblem why = AmountProblem::None;
+            a.unreadable = !a.text.isEmpty() && !Money::parse(a.text, Rounding::Exact, &why)
+                && why == AmountProblem::NotANumber;
+        }
     } else {
         const QString stored = ds_->displayText(d, r.dsCol);
         const auto m = stored.trimmed().isEmpty() ? std::optional<Money>(Money()) : readStoredMoney(stored);
