@@ -417,16 +417,21 @@ void TFrmBaodan::DeleteClick(Kind k) { deleteCurrent(pageOfKind(k)); }
 
 void TFrmBaodan::ExportClick(Kind k) { exportPage(pageOfKind(k)); }
 
+// The key of the row chosen when a command starts: the row it writes,
+// whatever happens to the dataset while its questions are up. Invalid, after
+// telling the user, when there is no row.
+QVariant TFrmBaodan::chosenRow(Dataset &ds)
+{
+    if (hasRow(ds)) return currentRowKey(ds);
+    ctx_.messages().information(this, kNotice, kNoRows);
+    return {};
+}
+
 void TFrmBaodan::CancelClick(Kind k)
 {
     Dataset &ds = dataset(k);
-    if (!hasRow(ds)) {
-        ctx_.messages().information(this, kNotice, kNoRows);
-        return;
-    }
-    // The row chosen now is the one the dialog writes, whatever happens to
-    // the dataset while the question and the dialog are up.
-    const QVariant key = currentRowKey(ds);
+    const QVariant key = chosenRow(ds);
+    if (!key.isValid()) return;
     if (ds.flag(QStringLiteral("注销"))) {
         ctx_.messages().information(this, kNotice, QStringLiteral("此保单已处于注销状态！"));
         return;
@@ -439,12 +444,8 @@ void TFrmBaodan::CancelClick(Kind k)
 
 void TFrmBaodan::WithdrawClick(Kind k)
 {
-    Dataset &ds = dataset(k);
-    if (!hasRow(ds)) {
-        ctx_.messages().information(this, kNotice, kNoRows);
-        return;
-    }
-    const QVariant key = currentRowKey(ds);
+    const QVariant key = chosenRow(dataset(k));
+    if (!key.isValid()) return;
     if (!ctx_.messages().question(this, kNotice, QStringLiteral("您确认要取消该保单的注销吗？"))) return;
     markCancellation(ctx_.dm(), kindFacts(k), key, {false, {}, {}});
 }

@@ -84,6 +84,7 @@ private:
     void filter(ListFilter f, const QString &text);
     void reloadAll(AuditFilter audit);
     Dataset &dataset(Kind k) const;
+    QVariant chosenRow(Dataset &ds);
     int pageOfKind(Kind k) const { return kindFacts(k).selectorIndex; }
 
     bool shown_ = false;
