@@ -23,6 +23,8 @@ QString errorText(sqlite3 *db)
 [[noreturn]] void throwFailure(int rc, const QString &message)
 {
     if ((rc & 0xff) == SQLITE_BUSY) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DbError(message, DbError::Kind::Constraint);
     throw DbError(message);
 }
 QString osErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }

@@ -22,12 +22,14 @@ inline const QString kDatabaseBusyText = QStringLiteral("数据库正被其他�
 class DbError : public std::runtime_error {
 public:
     // Busy: the file stayed locked by another connection; nothing was written.
-    enum class Kind { Failed, Busy };
+    // Constraint: a row repeated a key of a unique index.
+    enum class Kind { Failed, Busy, Constraint };
     explicit DbError(const QString &message, Kind kind = Kind::Failed)
         : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
     const QString &message() const { return message_; }
     Kind kind() const { return kind_; }
     bool isBusy() const { return kind_ == Kind::Busy; }
+    bool isConstraint() const { return kind_ == Kind::Constraint; }
 private:
     QString message_;
     Kind kind_;

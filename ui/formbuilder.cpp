@@ -579,4 +579,22 @@ void FormBuilder::wireIndices(const std::vector<int> &idx)
     for (QWidget *w : widgets_) chain_->addStop(w);
 }
 
+void FormBuilder::arrangeGroups(const QString &tab, const QStringList &order, int columns)
+{
+    if (order.isEmpty() || columns < 1) return;
+    QGroupBox *first = group(order.first(), tab);
+    QGridLayout *grid = nullptr;
+    for (QGridLayout *g : page(tab)->findChildren<QGridLayout *>())
+        if (g->indexOf(first) >= 0) grid = g;
+    if (!grid) return;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QGroupBox *box = group(order[i], tab);
+        grid->removeWidget(box);
+        const int column = int(i % columns);
+        const int span = i == order.size() - 1 ? std::min(2, columns - column) : 1;
+        grid->addWidget(box, int(i / columns), column, 1, span);
+    }
+    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+}
+
 } // namespace tolvaris

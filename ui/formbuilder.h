@@ -92,6 +92,9 @@ public:
     QTabWidget *tabWidget() const { return tabs_; }
     QWidget *page(const QString &tab) const;
     QGroupBox *group(const QString &title, const QString &tab = {}) const;
+    // After build(): lays the named groups of `tab` out `columns` to a row,
+    // each row's groups of one height; the last group may take two columns.
+    void arrangeGroups(const QString &tab, const QStringList &order, int columns);
 
     const std::vector<FieldDecl> &fields() const { return decls_; }
     // By column (first declared field of that column), else by objectName.
