@@ -391,7 +391,13 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
          DbError::Kind::Busy},
         {"broken statement", true, [&] { mine->exec(QStringLiteral("delete from no_such_table")); },
          DbError::Kind::Failed},
-        {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
+        {"repeated key", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
+         DbError::Kind::Constraint},
+        {"refused by a trigger", false,
+         [&] {
+             mine->exec(QStringLiteral("create temp trigger no_y before insert on khlb begin select raise(abort, 'no'); end"));
+             mine->exec(QStringLiteral("insert into khlb (name) values ('y')"));
+         },
          DbError::Kind::Failed},
     };
     for (const Case &c : cases) {
@@ -408,6 +414,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
         EXPECT_EQ(mine->scalar(QStringLiteral("select group_concat(name) from khlb")).toString(), QStringLiteral("before"));
         if (c.locked) other->exec(QStringLiteral("ROLLBACK"));
     }
+    mine->exec(QStringLiteral("drop trigger temp.no_y"));
     mine->exec(QStringLiteral("insert into khlb (name) values ('after')"));
     EXPECT_EQ(mine->scalar(QStringLiteral("select group_concat(name, '|') from khlb")).toString(),
               QStringLiteral("before|after"));
