@@ -14,7 +14,9 @@
 // Best of ROUNDS (default 11), the ways taken in turn; wall and CPU time,
 // the ratio judged on CPU time. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
+#include "datagrid.h"
 #include "fakeservices.h"
+#include "fields.h"
 #include "frmshishoubaofei.h"
 #include "session.h"
 
