@@ -12,6 +12,7 @@
 #include "frmmykh.h"
 #include "frmquery.h"
 #include "frmrizhi.h"
+#include "frmshishoubaofei.h"
 #include "frmsralert.h"
 #include "frmworklist.h"
 #include "guard.h"
@@ -187,8 +188,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
-          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
+         {"actNewMarine", "actNewNonMotor", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
 
@@ -521,6 +521,12 @@ void TFrmMain::connectCommands()
     on("actPolicyList", policyList);
     on("actMyPolicies", policyList);
     on("actQuery", [this] { openChild<TFrmQuery>(); });
+    // The four settlement commands open the same list; none chooses a step.
+    for (const char *n : {"actReceived", "actSettled", "actFeesPaid", "actRefunded"})
+        on(n, [this] {
+            TFrmShiShouBaoFei dlg(ctx_, this);
+            ctx_.modal().run(dlg);
+        });
     on("actNewCustomer", [this] {
         openChild<TFrmMyKh>();
         openNewCustomer(ctx_, this);

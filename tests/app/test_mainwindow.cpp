@@ -349,8 +349,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
-          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
+         {"actNewMarine", "actNewNonMotor", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
@@ -358,12 +357,12 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
-                             "actQuery"})
+                             "actQuery", "actReceived", "actSettled", "actFeesPaid", "actRefunded"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
 
-TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
+TEST(MainWindow, CustomerReferenceMotorAndSettlementCommandsOpenTheirWindows)
 {
     MainFixture f("张三", "1", {}, {});
     f.show();
@@ -376,6 +375,8 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
         {"actPolicyList", ""},            {"actMyPolicies", ""},
+        {"actReceived", "TFrmShiShouBaoFei"}, {"actSettled", "TFrmShiShouBaoFei"},
+        {"actFeesPaid", "TFrmShiShouBaoFei"}, {"actRefunded", "TFrmShiShouBaoFei"},
     };
     for (const Case &c : cases) {
         f.fake.log.clear();
@@ -412,6 +413,25 @@ TEST(MainWindow, MenuAndSideBarOpenOnePolicyQuery)
     ASSERT_EQ(queries.size(), 1);
     EXPECT_TRUE(queries[0]->isMaximized());
     EXPECT_EQ(queries[0]->widget()->windowTitle(), QStringLiteral("保单查询"));
+}
+
+TEST(MainWindow, SideBarSettlementItemsOpenTheSettlementList)
+{
+    MainFixture f("张三", "1", {}, {});
+    f.show();
+    auto *nav = f.win->findChild<QTreeWidget *>(QStringLiteral("navBar"));
+    QTreeWidgetItem *group = nav->topLevelItem(2);
+    ASSERT_EQ(group->text(0), QStringLiteral("收付结算"));
+    ASSERT_EQ(group->childCount(), 4);
+    f.fake.log.clear();
+    for (int i = 0; i < group->childCount(); ++i) {
+        EXPECT_FALSE(group->child(i)->isDisabled()) << i;
+        QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(group->child(i)).center());
+    }
+    QStringList modal;
+    for (const ServiceCall &call : f.fake.log)
+        if (call.kind == ServiceCall::Kind::Modal) modal << call.title + QLatin1Char('|') + call.text;
+    EXPECT_EQ(modal, QStringList(4, QStringLiteral("收付结算列表|TFrmShiShouBaoFei")));
 }
 
 TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
