@@ -32,11 +32,6 @@ QString fieldTextOf(const QWidget *w)
     return {};
 }
 
-bool isNumberColumn(const ColumnDef *c)
-{
-    return c && (c->type == ColType::Currency || c->type == ColType::Integer);
-}
-
 } // namespace
 
 // ------------------------------------------------------------- creation
@@ -58,6 +53,7 @@ PolicyEditor::PolicyEditor(const Context &ctx, EditorDecl decl, QWidget *parent)
     connect(form_.get(), &FormBuilder::fieldRefused, this,
             [this](QWidget *, const QString &message) { ctx_.messages().information(this, kNoticeTitle, message); });
     edNumber_ = form_->field<QLineEdit>(decl_.numberKey);
+    form_->setMessageNamer([this](const FieldDecl &d) { return messageName(d); });
 
     QWidget *bannerHost = decl_.bannerGroup.isEmpty() ? form_->page(decl_.bannerTab)
                                                       : form_->group(decl_.bannerGroup, decl_.bannerTab);
@@ -394,16 +390,13 @@ bool PolicyEditor::numberLengthValid()
 
 bool PolicyEditor::numberUnique()
 {
-    Dataset &ds = ctx_.dm().ds;
     const QString number = edNumber_->text();
-    const QString table = facts_.table;
-    if (newMode_) {
-        ds.reopen(Statement(QStringLiteral("select * from %1 where 保单号=?").arg(table), {number}));
-    } else {
-        const QVariant id = policies().value(QStringLiteral("id"));
-        ds.reopen(Statement(QStringLiteral("select * from %1 where id <>? and 保单号=?").arg(table), {id, number}));
-    }
-    if (ds.recordCount() == 0) return true;
+    // Whether any other stored policy has the number; one indexed probe.
+    const QVariant found = newMode_
+        ? ctx_.db().scalar(QStringLiteral("select 1 from %1 where 保单号=? limit 1").arg(facts_.table), {number})
+        : ctx_.db().scalar(QStringLiteral("select 1 from %1 where id <>? and 保单号=? limit 1").arg(facts_.table),
+                           {policies().value(QStringLiteral("id")), number});
+    if (found.isNull()) return true;
     refuse(kNoticeTitle,
            newMode_ ? QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新输入")
                     : QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新修改"),
@@ -421,30 +414,8 @@ QString PolicyEditor::messageName(const FieldDecl &d) const
 
 bool PolicyEditor::valuesStorable()
 {
-    // A date field holding a text that is no date is refused like a number.
-    if (const FormBuilder::Refusal r = form_->refusal()) {
-        refuse(kSaveTitle, r.message, tabOf(r.field), r.field);
-        return false;
-    }
-    auto tableOf = [this](int source) -> const TableDef * {
-        if (source == 0) return &facts_.tableDef();
-        for (const auto &[s, t] : decl_.sourceTables)
-            if (s == source) return findTable(t);
-        return nullptr;
-    };
-    for (const FieldDecl &d : form_->fields()) {
-        if (d.options & FieldOption::LoadOnly) continue;
-        const TableDef *table = tableOf(d.source);
-        const ColumnDef *col = table ? table->column(d.column) : nullptr;
-        if (!isNumberColumn(col)) continue;
-        try {
-            storageFromText(*col, form_->fieldText(d.objectName), messageName(d));
-        } catch (const ValueError &e) {
-            QWidget *w = form_->widget(d.objectName);
-            refuse(kSaveTitle, e.message(), tabOf(w), w);
-            return false;
-        }
-    }
+    // The form's own values are converted (and refused, naming the field)
+    // by its save inside the unit of work; the profit is the accounts tab's.
     const ColumnDef *profit = facts_.tableDef().column(QStringLiteral("利润"));
     try {
         storageFromText(*profit, accounts_->profit()->text(), QStringLiteral("利润"));
@@ -463,6 +434,8 @@ bool PolicyEditor::guardedSave(const std::function<void()> &write)
     try {
         write();
         return true;
+    } catch (const FieldValueError &e) {
+        refuse(kSaveTitle, e.message(), tabOf(e.field()), e.field());
     } catch (const ValueError &e) {
         ctx_.messages().information(this, kSaveTitle, e.message());
     } catch (const DbError &e) {

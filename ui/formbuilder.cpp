@@ -443,31 +443,48 @@ FormBuilder::Refusal FormBuilder::refusal(int source) const
 void FormBuilder::save(Dataset &ds, int source) const
 {
     struct Write {
-        QString column, text, name;
+        const QString *column;
+        QString text;
+        size_t field;
     };
     std::vector<Write> writes;
+    writes.reserve(decls_.size());
     for (size_t i = 0; i < decls_.size(); ++i) {
         const FieldDecl &d = decls_[i];
         if (d.source != source || d.column.isEmpty() || (d.options & FieldOption::LoadOnly)) continue;
-        const QString &name = names_[qsizetype(i)];
-        writes.push_back({d.column, textOf(i), name});
+        writes.push_back({&d.column, textOf(i), i});
         if (d.kind == FieldKind::Choice && !d.column2.isEmpty()) {
             const bool second = static_cast<ChoicePair *>(widgets_[i])->secondChecked();
-            writes.push_back({d.column2, second ? QStringLiteral("1") : QStringLiteral("0"), name});
+            writes.push_back({&d.column2, second ? QStringLiteral("1") : QStringLiteral("0"), i});
         }
     }
     // Convert everything first: one bad value must not leave the others half-set.
-    if (const Refusal r = refusal(source)) throw ValueError(r.message);
+    if (const Refusal r = refusal(source)) throw FieldValueError(r.message, r.field);
     QVariantList stored;
     stored.reserve(qsizetype(writes.size()));
     for (const Write &w : writes) {
-        const int c = ds.columnIndex(w.column);
+        const int c = ds.columnIndex(*w.column);
         if (c < 0 || c == Dataset::kRecId)
-            throw DbError(QStringLiteral("数据集%1中没有字段“%2”").arg(ds.name(), w.column));
-        const ColumnDef *def = ds.table() ? ds.table()->column(w.column) : nullptr;
-        stored << storageFromText(def ? *def : ColumnDef{w.column, ds.columnType(c), 0, {}}, w.text, w.name);
+            throw DbError(QStringLiteral("数据集%1中没有字段“%2”").arg(ds.name(), *w.column));
+        const ColumnDef *def = ds.table() ? ds.table()->column(*w.column) : nullptr;
+        const ColumnDef fallback = def ? ColumnDef{} : ColumnDef{*w.column, ds.columnType(c), 0, {}};
+        const ColumnDef &col = def ? *def : fallback;
+        try {
+            stored << storageFromText(col, w.text, names_[qsizetype(w.field)]);
+        } catch (const ValueError &e) {
+            // Refused: the message names the field as the window names it.
+            QString message = e.message();
+            if (namer_) {
+                try {
+                    storageFromText(col, w.text, namer_(decls_[w.field]));
+                } catch (const ValueError &named) {
+                    message = named.message();
+                }
+            }
+            throw FieldValueError(message, widgets_[w.field]);
+        }
     }
-    for (size_t i = 0; i < writes.size(); ++i) ds.setValue(writes[i].column, stored[qsizetype(i)]);
+    for (size_t i = 0; i < writes.size(); ++i) ds.setValue(*writes[i].column, stored[qsizetype(i)]);
 }
 
 // --------------------------------------------------------- whole form

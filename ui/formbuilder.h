@@ -5,11 +5,14 @@
 // cannot disagree.
 #include "fields.h"
 
+#include "valueerror.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -74,6 +77,16 @@ private:
     int maxLength_ = 0;
 };
 
+// A value of a form field that its column cannot take; `field` is the widget.
+class FieldValueError : public ValueError {
+public:
+    FieldValueError(const QString &message, QWidget *field) : ValueError(message), field_(field) {}
+    QWidget *field() const { return field_; }
+
+private:
+    QWidget *field_;
+};
+
 class FormBuilder : public QObject {
     Q_OBJECT
 public:
@@ -108,7 +121,8 @@ public:
     void load(const Dataset &ds, int source = 0);
     // The fields of `source` into the edit buffer of `ds` (edit or insert
     // state) through the column codecs. All values are converted first: a
-    // ValueError (named after the caption) leaves the buffer untouched.
+    // FieldValueError (naming the field as the namer says, by default after
+    // its caption) leaves the buffer untouched.
     void save(Dataset &ds, int source = 0) const;
     // The text a field saves: amounts plain, dates yyyy-MM-dd or "", checks
     // "1"/"0". A date field holding a text that is no date gives that text.
@@ -141,6 +155,8 @@ public:
 
     // The caption as a field name in messages: without the trailing "：".
     static QString fieldName(const FieldDecl &d);
+    // How save() names a field whose value it refuses.
+    void setMessageNamer(std::function<QString(const FieldDecl &)> namer) { namer_ = std::move(namer); }
 
 signals:
     // A field did not take what the user gave it: a date field left with a
@@ -172,6 +188,7 @@ private:
     int groupColumns_ = 1;
     bool listOnlyMode_ = true;
     EnterChain *chain_;
+    std::function<QString(const FieldDecl &)> namer_;
 };
 
 } // namespace tolvaris
