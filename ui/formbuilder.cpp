@@ -100,6 +100,7 @@ FormBuilder::~FormBuilder() = default;
 
 void FormBuilder::setSourceTable(int source, const QString &table)
 {
+    maxCache_.clear();
     if (source < 0) return;
     if (size_t(source) >= sourceTables_.size()) sourceTables_.resize(size_t(source) + 1, nullptr);
     sourceTables_[size_t(source)] = table.isEmpty() ? nullptr : findTable(table);
@@ -113,6 +114,18 @@ QString FormBuilder::fieldName(const FieldDecl &d)
 }
 
 int FormBuilder::declaredMax(const FieldDecl &d) const
+{
+    // Loads and clears ask for every field each time: found once per field.
+    const auto i = size_t(&d - decls_.data());
+    if (i < decls_.size()) {
+        if (maxCache_.size() != decls_.size()) maxCache_.assign(decls_.size(), -2);
+        if (maxCache_[i] == -2) maxCache_[i] = findMax(d);
+        return maxCache_[i];
+    }
+    return findMax(d);
+}
+
+int FormBuilder::findMax(const FieldDecl &d) const
 {
     if (d.maxLength >= 0) return d.maxLength;
     if (d.kind == FieldKind::Phone) return 11;

@@ -167,6 +167,7 @@ signals:
 private:
     QWidget *makeWidget(const FieldDecl &d, int index);
     int declaredMax(const FieldDecl &d) const;
+    int findMax(const FieldDecl &d) const;
     QString textOf(size_t i) const;
     int indexOf(const QString &key) const;
     void wireIndices(const std::vector<int> &idx);
@@ -189,6 +190,7 @@ private:
     bool listOnlyMode_ = true;
     EnterChain *chain_;
     std::function<QString(const FieldDecl &)> namer_;
+    mutable std::vector<int> maxCache_;  // declaredMax per field; -2 not yet known
 };
 
 } // namespace tolvaris
