@@ -5,7 +5,7 @@ TOLVARIS_PACKAGES=(
   # build
   cmake make g++ pkg-config
   # program
-  qt6-base-dev qt6-charts-dev qt6-qpa-plugins libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev libxlsxwriter-dev libsodium-dev fonts-wqy-microhei
 )
 TOLVARIS_TEST_PACKAGES=(
