@@ -211,10 +211,10 @@ TEST(MainWindow, NavigationItemsFollowTheirCommandsAndOneIsHighlighted)
     auto *nav = f.win->findChild<QTreeWidget *>(QStringLiteral("navBar"));
     QTreeWidgetItem *stat = nav->topLevelItem(3)->child(0);    // 业务统计
     QTreeWidgetItem *clause = nav->topLevelItem(4)->child(1);  // 保险条款
-    EXPECT_TRUE(stat->isDisabled());  // its window is not part of the program yet
-
     QAction *a = f.cmd("actStatBusiness");
     QSignalSpy triggered(a, &QAction::triggered);
+    a->setEnabled(false);
+    EXPECT_TRUE(stat->isDisabled());
     a->setEnabled(true);
     f.cmd("actClauses")->setEnabled(true);
     EXPECT_FALSE(stat->isDisabled());
@@ -350,7 +350,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     f.show();
     for (const char *name :
          {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
-          "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
+          "actFeesPaid", "actRefunded"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
@@ -358,7 +358,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
-                             "actQuery"})
+                             "actQuery", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -376,6 +376,8 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
         {"actPolicyList", ""},            {"actMyPolicies", ""},
+        {"actStatBusiness", "TFrmBFTongji"},   {"actStatPremium", "TFrmSjTongji"},
+        {"actStatSettlement", "TFrmJztongji"}, {"actStatRefund", "TFrmTftongji"},
     };
     for (const Case &c : cases) {
         f.fake.log.clear();
