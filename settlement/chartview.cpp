@@ -20,7 +20,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
+
 
 namespace tolvaris {
 
@@ -39,16 +40,6 @@ QChartView *makeView(QChart *chart, const QString &name, QWidget *parent)
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(320, 220);
     return view;
-}
-
-// A round upper bound for the value axis: 1, 2 or 5 times a power of ten.
-qreal niceCeiling(qreal v)
-{
-    if (v <= 0) return 1;
-    const qreal p = std::pow(10.0, std::floor(std::log10(v)));
-    for (const qreal f : {1.0, 2.0, 5.0, 10.0})
-        if (f * p >= v) return f * p;
-    return 10 * p;
 }
 
 } // namespace
@@ -75,8 +66,8 @@ StatChartPane::StatChartPane(QWidget *parent)
     bottom->addWidget(btnExport_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(barView_, 1);
-    layout->addWidget(pieView_, 1);
+    layout->addWidget(barView_, 3);
+    layout->addWidget(pieView_, 2);
     layout->addLayout(bottom);
 }
 
@@ -125,9 +116,16 @@ void StatChartPane::setSeries(const ChartSeries &series, const QString &what)
     barChart_->addSeries(bars);
     auto *x = new QBarCategoryAxis;
     x->append(months);
-    if (months.size() > 12) x->setLabelsAngle(-90);
+    if (months.size() > 12) {
+        // Many months: upright and smaller, so every label keeps its place.
+        x->setLabelsAngle(-90);
+        QFont f = x->labelsFont();
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - 2));
+        x->setLabelsFont(f);
+    }
     auto *y = new QValueAxis;
-    y->setRange(bottom < 0 ? -niceCeiling(-bottom) : 0, niceCeiling(top));
+    y->setRange(bottom, top > bottom ? top : bottom + 1);
+    y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%.0f"));
     barChart_->addAxis(x, Qt::AlignBottom);
     barChart_->addAxis(y, Qt::AlignLeft);

@@ -131,7 +131,9 @@ TFrmTongji::TFrmTongji(const Context &ctx, StatKind kind, QWidget *parent)
     connect(chkCancelled, &QCheckBox::toggled, this, [this] { list->run([this] { CancelledClick(); }); });
     connect(btnChart, &QToolButton::toggled, this, [this](bool on) { list->run([this, on] { ChartToggle(on); }); });
     connect(chart, &StatChartPane::exportRequested, this, [this] { list->run([this] { ChartExportClick(); }); });
-    resize(900, 560);
+    // The period is what the user types first.
+    edtFrom->setFocus();
+    resize(900, 600);
 }
 
 TFrmTongji::~TFrmTongji()
@@ -242,6 +244,12 @@ void TFrmTongji::ChartToggle(bool on)
         const QScreen *s = screen();
         const int room = s ? s->availableGeometry().width() : 1280;
         resize(std::min(std::max(width(), 1240), room), height());
+        // Wider to the right: moved back onto the screen when it left it.
+        if (s) {
+            const QRect avail = s->availableGeometry();
+            const int over = frameGeometry().right() - avail.right();
+            if (over > 0) move(std::max(avail.left(), x() - over), y());
+        }
     }
     refreshChart();
 }
