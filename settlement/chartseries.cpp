@@ -35,8 +35,9 @@ ChartSeries chartSeries(const Dataset &ds, const QString &dateColumn, const QStr
         ++out.rows;
         // As the footer reads it: NULL is zero, a value that is no amount is
         // counted and left out.
-        Money m;
-        if (!ds.isNull(r, amountCol)) {
+        Money m = ds.moneyAt(r, amountCol);
+        // Zero is stored as NULL: a zero from a stored value may be an unreadable one.
+        if (m.isZero() && !ds.isNull(r, amountCol)) {
             const std::optional<Money> read = readStoredMoney(ds.cell(r, amountCol));
             if (!read) {
                 ++out.unreadable;
