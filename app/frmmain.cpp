@@ -14,6 +14,7 @@
 #include "frmrizhi.h"
 #include "frmshishoubaofei.h"
 #include "frmsralert.h"
+#include "frmtongji.h"
 #include "frmworklist.h"
 #include "guard.h"
 #include "reminderdata.h"
@@ -188,7 +189,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
+         {"actNewMarine", "actNewNonMotor"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
 
@@ -545,6 +546,20 @@ void TFrmMain::connectCommands()
         const RefKind kind = r.kind;
         on(r.menu, [this, kind] { openReferenceWindow(ctx_, this, kind); });
         on(r.tool, [this, kind] { openReferenceWindow(ctx_, this, kind); });
+    }
+
+    // Statistics: modal windows, alike from the menu, the side bar and the
+    // tool bar's drop-down.
+    const struct {
+        const char *command;
+        StatKind kind;
+    } stats[] = {{"actStatBusiness", StatKind::Business},
+                 {"actStatPremium", StatKind::Premium},
+                 {"actStatSettlement", StatKind::Settlement},
+                 {"actStatRefund", StatKind::Refund}};
+    for (const auto &st : stats) {
+        const StatKind kind = st.kind;
+        on(st.command, [this, kind] { openStatisticsWindow(ctx_, this, kind); });
     }
 
     // Personal assistant. The work log and the clause library hide the side

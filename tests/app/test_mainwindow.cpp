@@ -211,10 +211,10 @@ TEST(MainWindow, NavigationItemsFollowTheirCommandsAndOneIsHighlighted)
     auto *nav = f.win->findChild<QTreeWidget *>(QStringLiteral("navBar"));
     QTreeWidgetItem *stat = nav->topLevelItem(3)->child(0);    // 业务统计
     QTreeWidgetItem *clause = nav->topLevelItem(4)->child(1);  // 保险条款
-    EXPECT_TRUE(stat->isDisabled());  // its window is not part of the program yet
-
     QAction *a = f.cmd("actStatBusiness");
     QSignalSpy triggered(a, &QAction::triggered);
+    a->setEnabled(false);
+    EXPECT_TRUE(stat->isDisabled());
     a->setEnabled(true);
     f.cmd("actClauses")->setEnabled(true);
     EXPECT_FALSE(stat->isDisabled());
@@ -349,7 +349,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
+         {"actNewMarine", "actNewNonMotor"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
@@ -357,7 +357,8 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
-                             "actQuery", "actReceived", "actSettled", "actFeesPaid", "actRefunded"})
+                             "actQuery", "actReceived", "actSettled", "actFeesPaid", "actRefunded",
+                             "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_TRUE(f.cmd(name)->isEnabled()) << name;
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
@@ -377,6 +378,8 @@ TEST(MainWindow, CustomerReferenceMotorAndSettlementCommandsOpenTheirWindows)
         {"actPolicyList", ""},            {"actMyPolicies", ""},
         {"actReceived", "TFrmShiShouBaoFei"}, {"actSettled", "TFrmShiShouBaoFei"},
         {"actFeesPaid", "TFrmShiShouBaoFei"}, {"actRefunded", "TFrmShiShouBaoFei"},
+        {"actStatBusiness", "TFrmBFTongji"},   {"actStatPremium", "TFrmSjTongji"},
+        {"actStatSettlement", "TFrmJztongji"}, {"actStatRefund", "TFrmTftongji"},
     };
     for (const Case &c : cases) {
         f.fake.log.clear();

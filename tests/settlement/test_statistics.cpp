@@ -1,0 +1,434 @@
+// The four statistics windows against one small fixture of each kind: the
+// rows and totals of a period, the messages, the opening load, the export
+// names and failures, and the charts drawn from the grid's rows.
+#include "customers/session_fixture.h"
+#include "chartview.h"
+#include "datagrid.h"
+#include "fields.h"
+#include "frmtongji.h"
+#include "listwindow.h"
+#include "progress.h"
+
+#include <QApplication>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+using namespace tolvaris;
+using namespace tolvaris::testing;
+
+namespace {
+
+constexpr qint64 yuan(qint64 n) { return n * 10000; }
+const char *const kZero = "1899-12-30";
+
+// The same six policies in both policy tables (alice's unless said), so
+// every window expects the same figures of either kind in the first
+// quarter of 2024:
+//   P1 issued on the first day; received on the last day; settled after it
+//   P2 issued on the last day; no premium, received 0; settled and refunded
+//   P3 issued before; received and settled inside (the non-motor table's
+//      older date columns say otherwise and are not read)
+//   P4 cancelled, all inside
+//   P5 bob's, all inside
+//   P6 issued after; nothing else
+class StatFixture : public SessionFixture {
+public:
+    explicit StatFixture(bool ordinary = true) : SessionFixture(QStringLiteral("alice"), ordinary)
+    {
+        const QVariant null;
+        struct P {
+            const char *no, *issued;
+            QVariant premium, received;
+            const char *receivedOn;
+            QVariant settled;
+            const char *settledOn;
+            QVariant refunded;
+            const char *refundedOn, *source, *user;
+            int flag;
+        };
+        const P policies[] = {
+            {"P1", "2024-01-01", yuan(1000), yuan(1000), "2024-03-31", yuan(900), "2024-04-01", null, kZero, "直销",
+             "alice", 0},
+            {"P2", "2024-03-31", null, 0, "2024-02-10", yuan(500), "2024-03-01", yuan(50), "2024-04-05", "代理",
+             "alice", 0},
+            {"P3", "2023-12-31", yuan(300), yuan(300), "2024-01-15", yuan(300), "2024-01-20", null, kZero, "直销",
+             "alice", 0},
+            {"P4", "2024-02-01", yuan(700), yuan(700), "2024-02-01", yuan(700), "2024-02-02", yuan(70), "2024-02-03",
+             "直销", "alice", 1},
+            {"P5", "2024-02-15", yuan(2000), yuan(2000), "2024-02-15", yuan(2000), "2024-02-16", yuan(200),
+             "2024-02-17", "电话", "bob", 0},
+            {"P6", "2024-04-01", yuan(400), null, kZero, null, kZero, null, kZero, "", "alice", 0},
+        };
+        for (const P &p : policies) {
+            const QVariantList v = {u8(p.no), p.premium, p.received, u8(p.receivedOn), p.settled, u8(p.settledOn),
+                                    p.refunded, u8(p.refundedOn), u8(p.issued), u8(p.source), u8(p.user), p.flag,
+                                    p.flag};
+            const char *rest = "实收保费, 实收保费日期, 公司结费, 公司结费日期, 公司退费, 公司退费日期, 出单日期, 业务来源, "
+                               "用户, Flag, 注销) values (?,?,?,?,?,?,?,?,?,?,?,?,?)";
+            exec((std::string("insert into 个贷投保单 (保单号, 保险费, ") + rest).c_str(), v);
+            exec((std::string("insert into 车险投保单 (保单号, 保险费合计, ") + rest).c_str(), v);
+        }
+        // The older non-motor columns, which the non-motor editor never fills.
+        exec("update 个贷投保单 set 收费日期='2023-06-01', 结费日期='2023-06-01' where 保单号='P3'");
+    }
+
+    void open(StatKind kind)
+    {
+        w = std::make_unique<TFrmTongji>(ctx, kind);
+        w->show();
+    }
+    void period(const char *from, const char *to)
+    {
+        w->edtFrom->setText(u8(from));
+        w->edtTo->setText(u8(to));
+    }
+    static int selectorIndex(Kind k) { return k == Kind::Motor ? 2 : 1; }
+    void choose(Kind k) { w->cbKind->setCurrentIndex(selectorIndex(k)); }
+    // "3份|合计：1300.00": the grid's count and sum footers.
+    QString footers(Kind k) const
+    {
+        const StatGrid &g = w->definition().grid(k);
+        return w->grid(k)->footerText(QStringLiteral("RecID")) + u'|' + w->grid(k)->footerText(g.amountColumn);
+    }
+
+    std::unique_ptr<TFrmTongji> w;
+};
+
+const Kind kKinds[] = {Kind::NonMotor, Kind::Motor};
+
+QString kindName(Kind k) { return k == Kind::Motor ? QStringLiteral("motor") : QStringLiteral("non-motor"); }
+
+} // namespace
+
+// ------------------------------------------------------------ the periods
+
+TEST(Statistics, PeriodRowsAndTotalsPerWindowKindAndCase)
+{
+    enum class Case { Own, CancelledShown, TickedThenStat, Advanced };
+    struct Row {
+        StatKind window;
+        Case c;
+        const char *nonMotorFooters;  // the motor grid's sum reads "合计：" in every window
+        const char *motorFooters;
+    };
+    const Row rows[] = {
+        // 出单日期: P1 and P2 (P2's premium is empty); P4 cancelled; P5 bob's.
+        {StatKind::Business, Case::Own, "2份|保费合计：1000.00", "2份|合计：1000.00"},
+        {StatKind::Business, Case::CancelledShown, "3份|保费合计：1700.00", "3份|合计：1700.00"},
+        {StatKind::Business, Case::TickedThenStat, "2份|保费合计：1000.00", "2份|合计：1000.00"},
+        {StatKind::Business, Case::Advanced, "3份|保费合计：3000.00", "3份|合计：3000.00"},
+        // 公司结费日期: P2 and P3; P1 was settled the day after.
+        {StatKind::Premium, Case::Own, "2份|合计：800.00", "2份|合计：800.00"},
+        {StatKind::Premium, Case::CancelledShown, "3份|合计：1500.00", "3份|合计：1500.00"},
+        {StatKind::Premium, Case::TickedThenStat, "2份|合计：800.00", "2份|合计：800.00"},
+        {StatKind::Premium, Case::Advanced, "3份|合计：2800.00", "3份|合计：2800.00"},
+        // 实收保费日期: P1 on the last day, P2 with zero received, P3.
+        {StatKind::Settlement, Case::Own, "3份|合计：1300.00", "3份|合计：1300.00"},
+        {StatKind::Settlement, Case::CancelledShown, "4份|合计：2000.00", "4份|合计：2000.00"},
+        {StatKind::Settlement, Case::TickedThenStat, "3份|合计：1300.00", "3份|合计：1300.00"},
+        {StatKind::Settlement, Case::Advanced, "4份|合计：3300.00", "4份|合计：3300.00"},
+        // 出单日期 again, summing 公司退费 (P1's is empty).
+        {StatKind::Refund, Case::Own, "2份|合计：50.00", "2份|合计：50.00"},
+        {StatKind::Refund, Case::CancelledShown, "3份|合计：120.00", "3份|合计：120.00"},
+        {StatKind::Refund, Case::TickedThenStat, "2份|合计：50.00", "2份|合计：50.00"},
+        {StatKind::Refund, Case::Advanced, "3份|合计：250.00", "3份|合计：250.00"},
+    };
+    // One database per kind of user; a fresh window for every case.
+    for (const bool ordinary : {true, false}) {
+        StatFixture f(ordinary);
+        for (const Row &r : rows) {
+            if ((r.c != Case::Advanced) != ordinary) continue;
+            for (const Kind k : kKinds) {
+                f.open(r.window);
+                f.period("2024-01-01", "2024-03-31");
+                f.choose(k);
+                if (r.c == Case::TickedThenStat) f.w->chkCancelled->setChecked(true);
+                if (r.c != Case::CancelledShown) f.w->btnStat->click();
+                else f.w->chkCancelled->setChecked(true);
+                const std::string where =
+                    (statWindow(r.window).className + u' ' + kindName(k) + u' ' + QString::number(int(r.c))).toStdString();
+                EXPECT_EQ(f.footers(k), u8(k == Kind::Motor ? r.motorFooters : r.nonMotorFooters)) << where;
+                EXPECT_EQ(f.w->visibleKind(), k) << where;
+                EXPECT_TRUE(f.messages().isEmpty()) << where << f.messages().join(u'/').toStdString();
+            }
+        }
+    }
+}
+
+TEST(Statistics, CancelledRowsComeAndGoWithTheBoxAndAreDrawnGreen)
+{
+    StatFixture f;
+    f.open(StatKind::Business);
+    f.period("2024-01-01", "2024-03-31");
+    f.choose(Kind::NonMotor);
+    f.w->chkCancelled->setChecked(true);
+    DataGrid *g = f.w->gridNonMotor;
+    const Dataset &ds = *g->dataset();
+    int cancelled = -1;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        if (ds.displayText(r, ds.columnIndex(QStringLiteral("保单号"))) == QStringLiteral("P4")) cancelled = r;
+    ASSERT_GE(cancelled, 0);
+    const QModelIndex cell = g->gridModel()->index(g->gridModel()->modelRow(cancelled), 1);
+    EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+
+    f.w->chkCancelled->setChecked(false);
+    EXPECT_EQ(f.footers(Kind::NonMotor), QStringLiteral("2份|保费合计：1000.00"));
+}
+
+TEST(Statistics, PeriodEdgesAreKeptAsTheyCome)
+{
+    // A start after the end is not refused: nothing lies between.
+    StatFixture f;
+    f.open(StatKind::Settlement);
+    f.period("2024-03-31", "2024-01-01");
+    f.choose(Kind::Motor);
+    f.w->btnStat->click();
+    EXPECT_TRUE(f.messages().isEmpty());
+    EXPECT_EQ(f.footers(Kind::Motor), QStringLiteral("0份|合计：0.00"));
+
+    // The box does not check the dates: an empty one leaves the kind's grid
+    // empty and says why; the other grid keeps its rows.
+    const int nonMotorRows = f.w->gridNonMotor->dataset()->recordCount();
+    f.w->edtFrom->clear();
+    f.w->chkCancelled->setChecked(true);
+    EXPECT_FALSE(f.w->gridMotor->dataset()->isActive());
+    EXPECT_EQ(f.w->gridMotor->model()->rowCount(), 0);
+    EXPECT_EQ(f.w->visibleKind(), Kind::Motor);
+    EXPECT_EQ(f.messages(), QStringList{u8("提示|时间段起期：“”不是有效的日期。")});
+    EXPECT_EQ(f.w->gridNonMotor->dataset()->recordCount(), nonMotorRows);
+
+    // With no kind chosen the box does nothing.
+    f.w->cbKind->setCurrentIndex(0);
+    f.w->chkCancelled->setChecked(false);
+    EXPECT_EQ(f.messages().size(), 1);
+}
+
+TEST(Statistics, MissingInputsAreToldInOrderWithTheFocusOnTheField)
+{
+    struct Case {
+        int kind;
+        const char *from, *to;
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {0, "", "", "统计提示|提示：时间段止期不能为空！", "edtTo"},
+        {1, "", "", "信息|提示：时间段起期不能为空！", "edtFrom"},
+        {2, "2024-01-01", "", "统计提示|提示：时间段止期不能为空！", "edtTo"},
+        {0, "", "2024-03-31", "信息|提示：险种类别不能为空！", "cbKind"},
+        {0, "2024-01-01", "2024-03-31", "信息|提示：险种类别不能为空！", "cbKind"},
+    };
+    StatFixture f;
+    for (const Case &c : cases) {
+        f.fake.messages.calls.clear();
+        f.open(StatKind::Premium);
+        QApplication::setActiveWindow(f.w.get());
+        const int before = f.w->gridNonMotor->dataset()->recordCount();
+        f.period(c.from, c.to);
+        f.w->cbKind->setCurrentIndex(c.kind);
+        f.w->btnStat->click();
+        EXPECT_EQ(f.messages(), QStringList{u8(c.message)}) << c.kind << c.from << c.to;
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus)) << c.message;
+        EXPECT_EQ(f.fake.messages.last()->icon, QMessageBox::Information);
+        EXPECT_EQ(f.w->gridNonMotor->dataset()->recordCount(), before);
+    }
+}
+
+// ------------------------------------------------------------ opening
+
+TEST(Statistics, OpeningShowsEveryPolicyTheUserMaySeeUnderTheWaitingWindow)
+{
+    for (const bool ordinary : {true, false}) {
+        StatFixture f(ordinary);
+        f.open(StatKind::Refund);
+        EXPECT_EQ(Fm_Progress(), nullptr);
+        EXPECT_EQ(f.w->windowTitle(), QStringLiteral("公司退费统计"));
+        EXPECT_EQ(f.w->visibleKind(), Kind::NonMotor);
+        // Cancelled ones included; bob's only for an advanced user.
+        const QString expected = ordinary ? QStringLiteral("5份") : QStringLiteral("6份");
+        EXPECT_EQ(f.w->gridNonMotor->footerText(QStringLiteral("RecID")), expected);
+        EXPECT_EQ(f.w->gridMotor->footerText(QStringLiteral("RecID")), expected);
+        EXPECT_EQ(f.w->cbKind->currentIndex(), 0);
+        EXPECT_TRUE(f.w->edtFrom->text().isEmpty());
+        EXPECT_FALSE(f.w->chkCancelled->isChecked());
+        EXPECT_TRUE(f.messages().isEmpty());
+    }
+}
+
+TEST(Statistics, AFailedOpeningSaysSoAndClosesTheWaitingWindow)
+{
+    StatFixture f;
+    f.exec("drop table 车险投保单");
+    f.open(StatKind::Business);
+    EXPECT_EQ(Fm_Progress(), nullptr);
+    EXPECT_FALSE(ProgressBlocksInput());
+    EXPECT_EQ(f.messages(), QStringList{u8("信息|提示：已生成列表，不能二次生成！")});
+}
+
+// ------------------------------------------------------------ export
+
+TEST(Statistics, ExportProposesTheKindsNameAndAFailureLeavesNoFile)
+{
+    const std::map<StatKind, std::pair<const char *, const char *>> names = {
+        {StatKind::Business, {"非车险统计", "车辆统计"}},
+        {StatKind::Premium, {"非车险交保费清单", "车险交保费清单"}},
+        {StatKind::Settlement, {"非车险结帐清单", "车辆结帐清单"}},
+        {StatKind::Refund, {"非车险公司退费清单", "车辆公司退费清单"}},
+    };
+    StatFixture f;
+    for (const auto &[window, stems] : names) {
+        f.fake.files.calls.clear();
+        f.open(window);
+        f.fake.files.savePaths = {QString(), QString()};  // the user cancels
+        f.w->btnExport->click();
+        f.period("2024-01-01", "2024-03-31");
+        f.choose(Kind::Motor);
+        f.w->btnStat->click();
+        f.w->btnExport->click();
+        ASSERT_EQ(f.fake.files.calls.size(), 2u);
+        EXPECT_EQ(QFileInfo(f.fake.files.calls[0].proposedName).fileName(), u8(stems.first) + QStringLiteral(".xlsx"));
+        EXPECT_EQ(QFileInfo(f.fake.files.calls[1].proposedName).fileName(), u8(stems.second) + QStringLiteral(".xlsx"));
+    }
+
+    f.open(StatKind::Business);
+    const QString nowhere = f.dir.filePath(QStringLiteral("no-such-folder/车辆统计.xlsx"));
+    f.fake.files.savePaths = {nowhere, f.dir.filePath(QStringLiteral("车辆统计.xlsx"))};
+    f.w->btnExport->click();
+    ASSERT_EQ(f.fake.messages.calls.size(), 1u);
+    EXPECT_TRUE(f.fake.messages.calls[0].text.startsWith(QStringLiteral("导出失败："))) << f.fake.messages.calls[0].text.toStdString();
+    EXPECT_EQ(f.fake.messages.calls[0].kind, ServiceCall::Kind::Error);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    f.w->btnExport->click();
+    EXPECT_TRUE(QFileInfo(f.dir.filePath(QStringLiteral("车辆统计.xlsx"))).size() > 0);
+    EXPECT_EQ(f.fake.messages.calls.size(), 1u);
+}
+
+// ------------------------------------------------------------ charts
+
+// Per window and kind, after a period with the cancelled policies shown to
+// an advanced user: the bars are the period's months with the sums SQL
+// gives for the same rows, the pie the sums by source, and both add up to
+// the footer.
+TEST(Statistics, ChartSeriesEqualTheGridsRows)
+{
+    StatFixture f(false);
+    for (const StatWindow &def : statWindows()) {
+        for (const Kind k : kKinds) {
+            f.open(def.kind);
+            f.period("2024-01-01", "2024-03-31");
+            f.choose(k);
+            f.w->chkCancelled->setChecked(true);
+            EXPECT_TRUE(f.w->chart->isHidden());
+            f.w->btnChart->click();
+            EXPECT_FALSE(f.w->chart->isHidden());
+            const std::string where = (def.className + u' ' + kindName(k)).toStdString();
+
+            const StatGrid &g = def.grid(k);
+            const QString table = kindFacts(k).table;
+            auto sums = [&](const QString &key) {
+                Query q(f.db(), QStringLiteral("select %1, sum(%2) from %3 where %4 between '2024-01-01' and "
+                                               "'2024-03-31' group by 1")
+                                    .arg(key, g.amountColumn, table, g.periodColumn));
+                std::map<QString, qint64> out;
+                while (q.step()) out[q.text(0)] = q.int64(1);
+                return out;
+            };
+            const auto byMonth = sums(QStringLiteral("substr(%1, 1, 7)").arg(g.periodColumn));
+            const auto bySource = sums(QStringLiteral("业务来源"));
+
+            const ChartSeries &s = f.w->chart->series();
+            QStringList months;
+            for (const ChartPoint &p : s.byMonth) {
+                months << p.label;
+                EXPECT_EQ(p.sum.units(), byMonth.count(p.label) ? byMonth.at(p.label) : 0) << where << p.label.toStdString();
+            }
+            EXPECT_EQ(months.join(u','), QStringLiteral("2024-01,2024-02,2024-03")) << where;
+            ASSERT_EQ(s.bySource.size(), bySource.size()) << where;
+            for (const ChartPoint &p : s.bySource) EXPECT_EQ(p.sum.units(), bySource.at(p.label)) << where << p.label.toStdString();
+            const QString footer = f.w->grid(k)->footerText(g.amountColumn);
+            EXPECT_TRUE(footer.endsWith(u8("：") + s.total.fixedText())) << where << footer.toStdString();
+            EXPECT_EQ(s.rows, f.w->grid(k)->dataset()->recordCount()) << where;
+
+            // What is drawn is those sums.
+            QBarSet *bars = f.w->chart->barSet();
+            ASSERT_NE(bars, nullptr);
+            ASSERT_EQ(bars->count(), int(s.byMonth.size()));
+            for (int i = 0; i < bars->count(); ++i)
+                EXPECT_DOUBLE_EQ(bars->at(i), double(s.byMonth[size_t(i)].sum.units()) / 10000) << where;
+            qint64 positive = 0;
+            for (const ChartPoint &p : s.bySource) positive += p.sum.units() > 0 ? 1 : 0;
+            ASSERT_EQ(f.w->chart->pie()->count(), positive) << where;
+            for (QPieSlice *slice : f.w->chart->pie()->slices()) {
+                const QString source = slice->label().section(u' ', 0, 0);
+                EXPECT_DOUBLE_EQ(slice->value(), double(bySource.at(source)) / 10000) << where << source.toStdString();
+            }
+        }
+    }
+}
+
+TEST(Statistics, ChartFollowsTheGridOnViewAndItsRowsWithoutAPeriod)
+{
+    StatFixture f;
+    f.exec("update 个贷投保单 set 出单日期='1899-12-30', 业务来源='' where 保单号='P6'");
+    f.open(StatKind::Business);
+    f.w->btnChart->click();
+    // The opening rows: their own months, the undated last; no source named.
+    const ChartSeries &s = f.w->chart->series();
+    QStringList months;
+    for (const ChartPoint &p : s.byMonth) months << p.label + u'=' + p.sum.fixedText();
+    EXPECT_EQ(months.join(u','), u8("2023-12=300.00,2024-01=1000.00,2024-02=700.00,2024-03=0.00,无日期=400.00"));
+    QStringList sources;
+    for (const ChartPoint &p : s.bySource) sources << p.label + u'=' + p.sum.fixedText();
+    EXPECT_EQ(sources.join(u','), u8("直销=2000.00,未填来源=400.00,代理=0.00"));
+    EXPECT_EQ(s.total, Money::fromUnits(yuan(2400)));
+
+    // Another kind's period: the chart draws the motor rows.
+    f.period("2024-02-01", "2024-02-29");
+    f.choose(Kind::Motor);
+    f.w->btnStat->click();
+    QStringList motor;
+    for (const ChartPoint &p : f.w->chart->series().byMonth) motor << p.label + u'=' + p.sum.fixedText();
+    EXPECT_EQ(motor.join(u','), QStringLiteral("2024-02=0.00"));  // P4 is cancelled, P5 is bob's
+    EXPECT_EQ(f.w->chart->series().rows, 0);
+
+    f.w->btnChart->click();
+    EXPECT_TRUE(f.w->chart->isHidden());
+}
+
+TEST(Statistics, ChartExportsAsPngOrSaysWhyNot)
+{
+    StatFixture f;
+    f.open(StatKind::Business);
+    f.w->resize(1200, 600);
+    f.w->btnChart->click();
+    const QString good = f.dir.filePath(QStringLiteral("chart.png"));
+    const QString nowhere = f.dir.filePath(QStringLiteral("no-such-folder/chart.png"));
+    f.fake.files.savePaths = {good, nowhere, f.session.path()};
+    for (int i = 0; i < 3; ++i) f.w->chart->exportButton()->click();
+
+    ASSERT_EQ(f.fake.files.calls.size(), 3u);
+    EXPECT_EQ(QFileInfo(f.fake.files.calls[0].proposedName).fileName(), u8("非车险统计图表.png"));
+    EXPECT_EQ(f.fake.files.calls[0].filter, u8("PNG图片(*.png)"));
+    const QImage img(good);
+    EXPECT_FALSE(img.isNull());
+    EXPECT_GE(img.width(), 640);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    const std::vector<ServiceCall> msgs = f.fake.messages.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    for (const ServiceCall &m : msgs) {
+        EXPECT_EQ(m.kind, ServiceCall::Kind::Error);
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("导出失败："))) << m.text.toStdString();
+    }
+    // The database is untouched.
+    EXPECT_EQ(f.column("select count(*) from 个贷投保单"), QStringLiteral("6"));
+}
