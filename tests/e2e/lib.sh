@@ -83,5 +83,8 @@ e2e_main() {
     cp "$exe" "$WORK/tolvaris"
     # Its own runtime folder: the lock of a copy the developer runs does not count.
     export WORK OUT DBTOOL="$dbtool" XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=xcb
-    timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" bash "$script" --inside
+    # xvfb-run -a looks for a free display from its start number on; two
+    # runs started together from the same number can both take it, so each
+    # starts from its own.
+    timeout "$limit" xvfb-run -a -n $((100 + ($$ + RANDOM) % 800)) -s "-screen 0 1280x800x24" bash "$script" --inside
 }
