@@ -393,6 +393,12 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
          DbError::Kind::Failed},
         {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
          DbError::Kind::Failed},
+        {"second row for a unique index", false,
+         [&] {
+             mine->exec(QStringLiteral("create unique index if not exists u_name on khlb (name)"));
+             mine->exec(QStringLiteral("insert into khlb (name) values ('before')"));
+         },
+         DbError::Kind::Constraint},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
