@@ -13,6 +13,7 @@
 #include "frmquery.h"
 #include "frmrizhi.h"
 #include "frmshishoubaofei.h"
+#include "frmshuixianbaodan.h"
 #include "frmsralert.h"
 #include "frmtongji.h"
 #include "frmworklist.h"
@@ -189,7 +190,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor"})
+         {"actNewNonMotor"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
 
@@ -596,9 +597,10 @@ void TFrmMain::connectCommands()
 void TFrmMain::newPolicy(QAction *editorCommand)
 {
     ctx_.state->EditMode = QStringLiteral("N");
-    // The marine and non-motor editors are not part of the program yet;
-    // their commands stay disabled.
+    // The non-motor editor is not part of the program yet; its command
+    // stays disabled.
     if (editorCommand == command(QStringLiteral("actNewMotor"))) openMotorPolicyNew(ctx_, this);
+    if (editorCommand == command(QStringLiteral("actNewMarine"))) openMarinePolicyNew(ctx_, this);
 }
 
 void TFrmMain::endProgram()

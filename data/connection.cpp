@@ -23,8 +23,9 @@ QString errorText(sqlite3 *db)
 [[noreturn]] void throwFailure(int rc, const QString &message)
 {
     if ((rc & 0xff) == SQLITE_BUSY) throw DbError(kDatabaseBusyText, DbError::Kind::Busy);
-    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-        throw DbError(message, DbError::Kind::Constraint);
+    // A second row for a unique index (a policy number). A clash of row keys
+    // is a fault of ours, not a value the user can change: a plain failure.
+    if (rc == SQLITE_CONSTRAINT_UNIQUE) throw DbError(message, DbError::Kind::Constraint);
     throw DbError(message);
 }
 QString osErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }

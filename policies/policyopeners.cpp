@@ -1,6 +1,7 @@
 #include "policyopeners.h"
 
 #include "frmchexianbaodan.h"
+#include "frmshuixianbaodan.h"
 
 #include <array>
 
@@ -13,6 +14,7 @@ std::array<PolicyOpener, 3> builtIn()
     std::array<PolicyOpener, 3> o;
     // One line per editor.
     o[size_t(Kind::Motor)] = {openMotorPolicyNew, openMotorPolicyModify};
+    o[size_t(Kind::Marine)] = {openMarinePolicyNew, openMarinePolicyModify};
     return o;
 }
 

@@ -349,11 +349,11 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor"})
+         {"actNewNonMotor"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
-                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
+                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actNewMarine", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
@@ -374,6 +374,7 @@ TEST(MainWindow, CustomerReferenceMotorAndSettlementCommandsOpenTheirWindows)
         {"actYwly", "TFrmYwLy"},          {"actToolYwly", "TFrmYwLy"}, {"actBdlb", "TFrmBdlb"},
         {"actToolBdlb", "TFrmBdlb"},      {"actDkyh", "TFrmDKYH"},     {"actToolDkyh", "TFrmDKYH"},
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
+        {"actNewMarine", "TFrmShuiXianBaoDan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
         {"actPolicyList", ""},            {"actMyPolicies", ""},
         {"actReceived", "TFrmShiShouBaoFei"}, {"actSettled", "TFrmShiShouBaoFei"},

@@ -391,8 +391,15 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
          DbError::Kind::Busy},
         {"broken statement", true, [&] { mine->exec(QStringLiteral("delete from no_such_table")); },
          DbError::Kind::Failed},
-        {"repeated key", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
+        {"repeated row key", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
+         DbError::Kind::Failed},
+        {"second row for a unique index", false,
+         [&] {
+             mine->exec(QStringLiteral("create unique index if not exists u_name on khlb (name)"));
+             mine->exec(QStringLiteral("insert into khlb (name) values ('before')"));
+         },
          DbError::Kind::Constraint},
+        // Last: the trigger stays until the cases are done.
         {"refused by a trigger", false,
          [&] {
              mine->exec(QStringLiteral("create temp trigger no_y before insert on khlb begin select raise(abort, 'no'); end"));
