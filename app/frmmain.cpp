@@ -9,6 +9,7 @@
 #include "frmbxtk.h"
 #include "frmbaodan.h"
 #include "frmchexianbaodan.h"
+#include "frmgedaibaodan.h"
 #include "frmmykh.h"
 #include "frmquery.h"
 #include "frmrizhi.h"
@@ -187,7 +188,7 @@ void TFrmMain::buildCommands()
 
     // Commands whose windows are not part of the program yet.
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
+         {"actNewMarine", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         command(QString::fromLatin1(name))->setEnabled(false);
 }
@@ -575,9 +576,10 @@ void TFrmMain::connectCommands()
 void TFrmMain::newPolicy(QAction *editorCommand)
 {
     ctx_.state->EditMode = QStringLiteral("N");
-    // The marine and non-motor editors are not part of the program yet;
-    // their commands stay disabled.
+    // The marine editor is not part of the program yet; its command stays
+    // disabled.
     if (editorCommand == command(QStringLiteral("actNewMotor"))) openMotorPolicyNew(ctx_, this);
+    if (editorCommand == command(QStringLiteral("actNewNonMotor"))) openNonMotorPolicyNew(ctx_, this);
 }
 
 void TFrmMain::endProgram()

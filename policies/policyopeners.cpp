@@ -1,6 +1,7 @@
 #include "policyopeners.h"
 
 #include "frmchexianbaodan.h"
+#include "frmgedaibaodan.h"
 
 #include <array>
 
@@ -13,6 +14,7 @@ std::array<PolicyOpener, 3> builtIn()
     std::array<PolicyOpener, 3> o;
     // One line per editor.
     o[size_t(Kind::Motor)] = {openMotorPolicyNew, openMotorPolicyModify};
+    o[size_t(Kind::NonMotor)] = {openNonMotorPolicyNew, openNonMotorPolicyModify};
     return o;
 }
 

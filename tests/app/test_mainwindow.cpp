@@ -349,12 +349,12 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     MainFixture f("张三", "1", {}, {});
     f.show();
     for (const char *name :
-         {"actNewMarine", "actNewNonMotor", "actReceived", "actSettled",
+         {"actNewMarine", "actReceived", "actSettled",
           "actFeesPaid", "actRefunded", "actStatBusiness", "actStatPremium", "actStatSettlement", "actStatRefund"})
         EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
-                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actYwly",
+                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actNewNonMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
@@ -363,7 +363,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
 
-TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
+TEST(MainWindow, CustomerReferenceAndPolicyCommandsOpenTheirWindows)
 {
     MainFixture f("张三", "1", {}, {});
     f.show();
@@ -374,6 +374,7 @@ TEST(MainWindow, CustomerReferenceAndMotorCommandsOpenTheirWindows)
         {"actYwly", "TFrmYwLy"},          {"actToolYwly", "TFrmYwLy"}, {"actBdlb", "TFrmBdlb"},
         {"actToolBdlb", "TFrmBdlb"},      {"actDkyh", "TFrmDKYH"},     {"actToolDkyh", "TFrmDKYH"},
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
+        {"actNewNonMotor", "TFrmGeDaiBaoDan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
         {"actPolicyList", ""},            {"actMyPolicies", ""},
     };
@@ -423,6 +424,7 @@ TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
     QSignalSpy motorSpy(motor, &QAction::triggered), nonMotorSpy(nonMotor, &QAction::triggered);
 
     // Disabled: the key does nothing.
+    nonMotor->setEnabled(false);
     f.state.EditMode = QStringLiteral("M");
     QTest::keyClick(f.win.get(), Qt::Key_F1);
     EXPECT_EQ(f.state.EditMode, QStringLiteral("M"));

@@ -1,5 +1,6 @@
-// Opening editors by kind: the motor editor through its registered openers,
-// a kind without an editor opens nothing, and an override lasts its scope.
+// Opening editors by kind: the motor and non-motor editors through their
+// registered openers, a kind without an editor opens nothing, and an
+// override lasts its scope.
 #include "../customers/session_fixture.h"
 #include "policyopeners.h"
 
@@ -23,18 +24,32 @@ protected:
 
 } // namespace
 
-TEST_F(PolicyOpenersTest, MotorOpensItsEditorNewAndOnTheCurrentRow)
+TEST_F(PolicyOpenersTest, EditorsOpenNewAndOnTheCurrentRow)
 {
+    struct Case {
+        Kind kind;
+        const char *insert;
+        const char *editor;
+    } cases[] = {
+        {Kind::Motor, "insert into 车险投保单 (保单号, 用户, 审核) values ('21700002203010600001', 'alice', '已审核')",
+         "TFrmCheXianBaodan"},
+        {Kind::NonMotor, "insert into 个贷投保单 (保单号, 用户, 审核) values ('2170000170135060001', 'alice', '已审核')",
+         "TFrmGeDaiBaoDan"},
+    };
     recordRuns();
-    exec("insert into 车险投保单 (保单号, 用户, 审核) values ('21700002203010600001', 'alice', '已审核')");
-    Dataset &motor = session.dm().AdoChexian;
-    motor.open();
-    ASSERT_TRUE(PolicyOpeners::has(Kind::Motor));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        runs.clear();
+        exec(c.insert);
+        kindFacts(c.kind).datasetIn(session.dm()).open();
+        ASSERT_TRUE(PolicyOpeners::has(c.kind));
 
-    state.EditMode = u8("C");  // a stale letter from an earlier command
-    EXPECT_TRUE(PolicyOpeners::openNew(Kind::Motor, ctx, nullptr));
-    EXPECT_TRUE(PolicyOpeners::openModify(Kind::Motor, ctx, nullptr));
-    EXPECT_EQ(runs, QStringList({u8("TFrmCheXianBaodan:N"), u8("TFrmCheXianBaodan:M")}));
+        state.EditMode = u8("C");  // a stale letter from an earlier command
+        EXPECT_TRUE(PolicyOpeners::openNew(c.kind, ctx, nullptr));
+        EXPECT_TRUE(PolicyOpeners::openModify(c.kind, ctx, nullptr));
+        const QString name = QString::fromLatin1(c.editor);
+        EXPECT_EQ(runs, QStringList({name + u8(":N"), name + u8(":M")}));
+    }
 }
 
 TEST_F(PolicyOpenersTest, KindWithoutEditorOpensNothingAndAnOverrideLastsItsScope)
