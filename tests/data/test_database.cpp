@@ -392,7 +392,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
         {"broken statement", true, [&] { mine->exec(QStringLiteral("delete from no_such_table")); },
          DbError::Kind::Failed},
         {"refused value", false, [&] { mine->exec(QStringLiteral("insert into khlb (id) values (100)")); },
-         DbError::Kind::Failed},
+         DbError::Kind::Constraint},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
