@@ -82,9 +82,9 @@ std::vector<FieldDecl> nonMotorFields()
         {"", "保险期限：", FieldKind::Date, "保险期限", {}, 0, "period"},
         {"", "保险止期：", FieldKind::Date, "保险止期", {}, 0, "period"},
         {"", "财产损失保险保险金额：", FieldKind::Amount, "财产损失保险保险金额", {}, 0, "house", 7},
-        {"", "金额大写：", FieldKind::Text, "财产损失保险保险金额大写", {}, ReadOnly, "house"},
+        {"", "金额大写：", FieldKind::Text, "财产损失保险保险金额大写", {}, ReadOnly | KeepOnClear, "house"},
         {"", "还贷保证保险赔偿限额：", FieldKind::Amount, "还贷保证保险赔偿限额", {}, 0, "loan", 7},
-        {"", "金额大写：", FieldKind::Text, "还贷保证保险赔偿限额大写", {}, ReadOnly, "loan"},
+        {"", "金额大写：", FieldKind::Text, "还贷保证保险赔偿限额大写", {}, ReadOnly | KeepOnClear, "loan"},
         {"", "保险年费率：", FieldKind::Numeric, "保险年费率"},
         {"", "特别约定：", FieldKind::Memo, "特别约定"},
         {"", "保险费：", FieldKind::Amount, "保险费", {}, 0, "premium"},
@@ -220,8 +220,12 @@ void TFrmGeDaiBaoDan::fillLists()
 
 void TFrmGeDaiBaoDan::refreshCapitals()
 {
-    // An empty amount reads 零元整, which is also what a save stores.
-    for (const Capital &c : capitals_) c.text->setText(capitalAmountOfText(c.amount->plainText()));
+    // An empty amount reads 零元整, which is also what a save stores. The
+    // texts follow their amounts, so clearing leaves them to this.
+    for (const Capital &c : capitals_) {
+        const QString text = capitalAmountOfText(c.amount->plainText());
+        if (c.text->text() != text) c.text->setText(text);
+    }
 }
 
 // ------------------------------------------------------------- hooks
