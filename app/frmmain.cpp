@@ -8,16 +8,15 @@
 #include "frmalert.h"
 #include "frmbxtk.h"
 #include "frmbaodan.h"
-#include "frmchexianbaodan.h"
 #include "frmmykh.h"
 #include "frmquery.h"
 #include "frmrizhi.h"
 #include "frmshishoubaofei.h"
-#include "frmshuixianbaodan.h"
 #include "frmsralert.h"
 #include "frmtongji.h"
 #include "frmworklist.h"
 #include "guard.h"
+#include "policyopeners.h"
 #include "reminderdata.h"
 #include "refdata.h"
 #include "reloadable.h"
@@ -187,11 +186,6 @@ void TFrmMain::buildCommands()
     makeAction("actTrayToggle", QStringLiteral("显示/隐藏主窗体"));
     makeAction("actTrayHelp", QStringLiteral("帮助"));
     makeAction("actTrayExit", QStringLiteral("退出"));
-
-    // Commands whose windows are not part of the program yet.
-    for (const char *name :
-         {"actNewNonMotor"})
-        command(QString::fromLatin1(name))->setEnabled(false);
 }
 
 void TFrmMain::buildMenus()
@@ -597,10 +591,10 @@ void TFrmMain::connectCommands()
 void TFrmMain::newPolicy(QAction *editorCommand)
 {
     ctx_.state->EditMode = QStringLiteral("N");
-    // The non-motor editor is not part of the program yet; its command
-    // stays disabled.
-    if (editorCommand == command(QStringLiteral("actNewMotor"))) openMotorPolicyNew(ctx_, this);
-    if (editorCommand == command(QStringLiteral("actNewMarine"))) openMarinePolicyNew(ctx_, this);
+    const Kind kind = editorCommand == command(QStringLiteral("actNewMarine"))     ? Kind::Marine
+                      : editorCommand == command(QStringLiteral("actNewNonMotor")) ? Kind::NonMotor
+                                                                                   : Kind::Motor;
+    PolicyOpeners::openNew(kind, ctx_, this);
 }
 
 void TFrmMain::endProgram()

@@ -2,6 +2,7 @@
 
 #include "frmchexianbaodan.h"
 #include "frmshuixianbaodan.h"
+#include "frmgedaibaodan.h"
 
 #include <array>
 
@@ -15,6 +16,7 @@ std::array<PolicyOpener, 3> builtIn()
     // One line per editor.
     o[size_t(Kind::Motor)] = {openMotorPolicyNew, openMotorPolicyModify};
     o[size_t(Kind::Marine)] = {openMarinePolicyNew, openMarinePolicyModify};
+    o[size_t(Kind::NonMotor)] = {openNonMotorPolicyNew, openNonMotorPolicyModify};
     return o;
 }
 

@@ -504,48 +504,57 @@ void FormBuilder::save(Dataset &ds, int source) const
 
 void FormBuilder::clear()
 {
-    for (size_t i = 0; i < decls_.size(); ++i) {
-        const FieldDecl &d = decls_[i];
-        if (d.options & FieldOption::KeepOnClear) continue;
-        QWidget *w = widgets_[i];
-        switch (d.kind) {
-        case FieldKind::Text:
-        case FieldKind::Numeric:
-        case FieldKind::Phone:
-        case FieldKind::TypedAmount: {
-            // Most fields of a long form are empty already: setting them
-            // again costs more than the rest of a save.
-            auto *e = static_cast<QLineEdit *>(w);
-            const int limit = declaredMax(d) > 0 ? declaredMax(d) : 32767;
-            if (!e->text().isEmpty() || e->maxLength() != limit) setLineText(e, QString(), declaredMax(d));
-            break;
-        }
-        case FieldKind::Memo: {
-            auto *m = static_cast<MemoEdit *>(w);
-            m->clear();
-            m->setMaxLength(declaredMax(d));
-            break;
-        }
-        case FieldKind::Amount: {
-            auto *a = static_cast<AmountEdit *>(w);
-            if (!a->isEmpty() || !a->text().isEmpty()) a->clearValue();
-            break;
-        }
-        case FieldKind::Date: {
-            auto *e = static_cast<DateEdit *>(w);
-            if (!e->isEmpty() || !e->text().isEmpty()) e->clearDate();
-            break;
-        }
-        case FieldKind::Combo: {
-            auto *c = static_cast<ComboField *>(w);
-            const bool clear = c->text().isEmpty() && c->currentIndex() == c->findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive)
-                && (!c->isEditable() || c->lineEdit()->maxLength() == (c->maxTextLength() > 0 ? c->maxTextLength() : 32767));
-            if (!clear) c->clearText();
-            break;
-        }
-        case FieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(false); break;
-        case FieldKind::Choice: static_cast<ChoicePair *>(w)->setChoice(-1); break;
-        }
+    for (size_t i = 0; i < decls_.size(); ++i)
+        if (!(decls_[i].options & FieldOption::KeepOnClear)) clearField(i);
+}
+
+void FormBuilder::clearSource(int source)
+{
+    for (size_t i = 0; i < decls_.size(); ++i)
+        if (decls_[i].source == source) clearField(i);
+}
+
+void FormBuilder::clearField(size_t i)
+{
+    const FieldDecl &d = decls_[i];
+    QWidget *w = widgets_[i];
+    switch (d.kind) {
+    case FieldKind::Text:
+    case FieldKind::Numeric:
+    case FieldKind::Phone:
+    case FieldKind::TypedAmount: {
+        // Most fields of a long form are empty already: setting them
+        // again costs more than the rest of a save.
+        auto *e = static_cast<QLineEdit *>(w);
+        const int limit = declaredMax(d) > 0 ? declaredMax(d) : 32767;
+        if (!e->text().isEmpty() || e->maxLength() != limit) setLineText(e, QString(), declaredMax(d));
+        break;
+    }
+    case FieldKind::Memo: {
+        auto *m = static_cast<MemoEdit *>(w);
+        m->clear();
+        m->setMaxLength(declaredMax(d));
+        break;
+    }
+    case FieldKind::Amount: {
+        auto *a = static_cast<AmountEdit *>(w);
+        if (!a->isEmpty() || !a->text().isEmpty()) a->clearValue();
+        break;
+    }
+    case FieldKind::Date: {
+        auto *e = static_cast<DateEdit *>(w);
+        if (!e->isEmpty() || !e->text().isEmpty()) e->clearDate();
+        break;
+    }
+    case FieldKind::Combo: {
+        auto *c = static_cast<ComboField *>(w);
+        const bool clear = c->text().isEmpty() && c->currentIndex() == c->findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+            && (!c->isEditable() || c->lineEdit()->maxLength() == (c->maxTextLength() > 0 ? c->maxTextLength() : 32767));
+        if (!clear) c->clearText();
+        break;
+    }
+    case FieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(false); break;
+    case FieldKind::Choice: static_cast<ChoicePair *>(w)->setChoice(-1); break;
     }
 }
 

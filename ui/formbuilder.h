@@ -137,7 +137,10 @@ public:
     };
     Refusal refusal(int source = -1) const;
 
+    // Every field but those declared KeepOnClear.
     void clear();
+    // Every field of `source`, KeepOnClear or not (a page whose row is gone).
+    void clearSource(int source);
     void setInputsEnabled(bool on);
     // On: drop-downs declared ListOnly offer only their list, the others take
     // typed text. Off: every drop-down takes typed text.
@@ -169,6 +172,7 @@ private:
     int declaredMax(const FieldDecl &d) const;
     int findMax(const FieldDecl &d) const;
     QString textOf(size_t i) const;
+    void clearField(size_t i);
     int indexOf(const QString &key) const;
     void wireIndices(const std::vector<int> &idx);
 

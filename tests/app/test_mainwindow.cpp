@@ -344,16 +344,13 @@ TEST(MainWindow, RestoreReloadsTheCountersAndTheOpenCustomerList)
     EXPECT_EQ(f.label("lblChexianTotal"), QStringLiteral("车险保单共有：2份"));
 }
 
-TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
+TEST(MainWindow, EveryCommandIsEnabled)
 {
     MainFixture f("张三", "1", {}, {});
     f.show();
-    for (const char *name :
-         {"actNewNonMotor"})
-        EXPECT_FALSE(f.cmd(name)->isEnabled()) << name;
     for (const char *name : {"actExit", "actTrayExit", "actAbout", "actCascade", "actTileHorizontal",
                              "actTileVertical", "actTrayToggle", "actNewPolicyMenu", "actStatMenu", "actDataMenu",
-                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actNewMarine", "actYwly",
+                             "actNewCustomer", "actCustomerList", "actMyCustomers", "actNewMotor", "actNewMarine", "actNewNonMotor", "actYwly",
                              "actBdlb", "actDkyh", "actHylb", "actToolYwly", "actToolBdlb", "actToolDkyh",
                              "actToolHylb", "actWorkLog", "actClauses", "actAlertSettings", "actAlertRenewal",
                              "actAlertPremium", "actAlertBirthday", "actWorklist", "actPolicyList", "actMyPolicies",
@@ -363,7 +360,7 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabled)
     EXPECT_EQ(f.win->command(QStringLiteral("actNoSuchCommand")), nullptr);
 }
 
-TEST(MainWindow, CustomerReferenceMotorAndSettlementCommandsOpenTheirWindows)
+TEST(MainWindow, CustomerReferenceAndPolicyCommandsOpenTheirWindows)
 {
     MainFixture f("张三", "1", {}, {});
     f.show();
@@ -375,6 +372,7 @@ TEST(MainWindow, CustomerReferenceMotorAndSettlementCommandsOpenTheirWindows)
         {"actToolBdlb", "TFrmBdlb"},      {"actDkyh", "TFrmDKYH"},     {"actToolDkyh", "TFrmDKYH"},
         {"actHylb", "TFrmHYLB"},          {"actToolHylb", "TFrmHYLB"}, {"actNewMotor", "TFrmCheXianBaodan"},
         {"actNewMarine", "TFrmShuiXianBaoDan"},
+        {"actNewNonMotor", "TFrmGeDaiBaoDan"},
         {"actNewCustomer", "TFrmAddkh"},  {"actCustomerList", ""},     {"actMyCustomers", ""},
         {"actPolicyList", ""},            {"actMyPolicies", ""},
         {"actReceived", "TFrmShiShouBaoFei"}, {"actSettled", "TFrmShiShouBaoFei"},
@@ -447,6 +445,7 @@ TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
     QSignalSpy motorSpy(motor, &QAction::triggered), nonMotorSpy(nonMotor, &QAction::triggered);
 
     // Disabled: the key does nothing.
+    nonMotor->setEnabled(false);
     f.state.EditMode = QStringLiteral("M");
     QTest::keyClick(f.win.get(), Qt::Key_F1);
     EXPECT_EQ(f.state.EditMode, QStringLiteral("M"));

@@ -17,7 +17,7 @@ protected:
     QStringList runs;
     void recordRuns()
     {
-            fake.modal.onCall = [this](const ServiceCall &c) { runs << c.text + u':' + state.EditMode; };
+        fake.modal.onCall = [this](const ServiceCall &c) { runs << c.text + u':' + state.EditMode; };
     }
 };
 
@@ -25,23 +25,31 @@ protected:
 
 TEST_F(PolicyOpenersTest, EditorsOpenNewAndOnTheCurrentRow)
 {
-    recordRuns();
-    exec("insert into 车险投保单 (保单号, 用户, 审核) values ('21700002203010600001', 'alice', '已审核')");
-    exec("insert into 水险投保单 (保单号, 用户, 审核) values ('2170000220202060001', 'alice', '已审核')");
-    const struct {
+    struct Case {
         Kind kind;
+        const char *insert;
         const char *editor;
-    } kinds[] = {{Kind::Motor, "TFrmCheXianBaodan"}, {Kind::Marine, "TFrmShuiXianBaoDan"}};
-    for (const auto &k : kinds) {
-        SCOPED_TRACE(k.editor);
+    } cases[] = {
+        {Kind::Motor, "insert into 车险投保单 (保单号, 用户, 审核) values ('21700002203010600001', 'alice', '已审核')",
+         "TFrmCheXianBaodan"},
+        {Kind::NonMotor, "insert into 个贷投保单 (保单号, 用户, 审核) values ('2170000170135060001', 'alice', '已审核')",
+         "TFrmGeDaiBaoDan"},
+        {Kind::Marine, "insert into 水险投保单 (保单号, 用户, 审核) values ('2170000220202060001', 'alice', '已审核')",
+         "TFrmShuiXianBaoDan"},
+    };
+    recordRuns();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
         runs.clear();
-        kindFacts(k.kind).datasetIn(session.dm()).open();
-        ASSERT_TRUE(PolicyOpeners::has(k.kind));
+        exec(c.insert);
+        kindFacts(c.kind).datasetIn(session.dm()).open();
+        ASSERT_TRUE(PolicyOpeners::has(c.kind));
 
         state.EditMode = u8("C");  // a stale letter from an earlier command
-        EXPECT_TRUE(PolicyOpeners::openNew(k.kind, ctx, nullptr));
-        EXPECT_TRUE(PolicyOpeners::openModify(k.kind, ctx, nullptr));
-        EXPECT_EQ(runs, QStringList({u8(k.editor) + u8(":N"), u8(k.editor) + u8(":M")}));
+        EXPECT_TRUE(PolicyOpeners::openNew(c.kind, ctx, nullptr));
+        EXPECT_TRUE(PolicyOpeners::openModify(c.kind, ctx, nullptr));
+        const QString name = QString::fromLatin1(c.editor);
+        EXPECT_EQ(runs, QStringList({name + u8(":N"), name + u8(":M")}));
     }
 }
 

@@ -1,0 +1,302 @@
+#include "frmgedaibaodan.h"
+
+#include "capital.h"
+#include "criteria.h"
+#include "lookup.h"
+#include "unitofwork.h"
+
+#include <QLineEdit>
+
+namespace tolvaris {
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QString kTabPolicy = QStringLiteral("保单基本信息");
+const QString kTabCustomer = QStringLiteral("客户信息");
+
+// Column (or object) names of the fields the editor's own rules use.
+const QString cNumber = QStringLiteral("保单号");
+const QString cInsured = QStringLiteral("被保险人");
+const QString cDocKind = QStringLiteral("证件类型");
+const QString cAddress = QStringLiteral("保险住房详细地址");
+const QString cBank = QStringLiteral("贷款银行");
+const QString cBeneficiary = QStringLiteral("受益人");
+const QString cHouse = QStringLiteral("财产损失保险保险金额");
+const QString cLoan = QStringLiteral("还贷保证保险赔偿限额");
+const QString cRate = QStringLiteral("保险年费率");
+const QString cAgreement = QStringLiteral("特别约定");
+const QString cPremium = QStringLiteral("保险费");
+const QString cIssued = QStringLiteral("出单日期");
+const QString cSource = QStringLiteral("业务来源");
+const QString cCustomerKind = QStringLiteral("khlb");
+const QString cIndustry = QStringLiteral("hylb");
+const QString cContact = QStringLiteral("zlxr");
+const QString cFounded = QStringLiteral("clsj");
+const QString cRemark = QStringLiteral("bz");
+
+const QString kCustomerTable = QStringLiteral("khgx");
+
+struct Spec {
+    const char *group;
+    const char *caption;
+    FieldKind kind;
+    const char *column;
+    QStringList items = {};
+    unsigned options = 0;
+    const char *row = "";
+    int maxLength = -1;
+};
+
+FieldDecl policyField(const Spec &s)
+{
+    return {.caption = u8(s.caption), .kind = s.kind, .column = u8(s.column), .items = s.items,
+            .maxLength = s.maxLength, .options = s.options, .tab = kTabPolicy, .row = u8(s.row)};
+}
+
+// The customer page: source 1, the policy's row in khgx. A new policy
+// keeps it for the next one.
+FieldDecl customerField(const Spec &s)
+{
+    return {.caption = u8(s.caption), .kind = s.kind, .column = u8(s.column), .items = s.items,
+            .maxLength = s.maxLength, .options = s.options | FieldOption::KeepOnClear, .group = u8(s.group),
+            .tab = kTabCustomer, .row = u8(s.row), .source = 1};
+}
+
+// The fields in screen order, which is also the order a load fills them in
+// (the bank before the beneficiary, an amount before its capital numerals,
+// the customer category first on the customer page).
+std::vector<FieldDecl> nonMotorFields()
+{
+    using namespace FieldOption;
+    const QStringList docKinds = {QString(), u8("居民身份证"), u8("护照"), u8("军人证"), u8("港澳通行证及台胞证")};
+    const Spec policy[] = {
+        {"", "保单号：", FieldKind::Numeric, "保单号", {}, 0, "", 19},
+        {"", "被保险人：", FieldKind::Text, "被保险人"},
+        {"", "证件类型：", FieldKind::Combo, "证件类型", docKinds, ListOnly, "doc"},
+        {"", "证件号码：", FieldKind::Text, "证件号码", {}, 0, "doc"},
+        {"", "保险住房详细地址：", FieldKind::Combo, "保险住房详细地址"},
+        {"", "贷款银行：", FieldKind::Combo, "贷款银行", {}, 0, "bank"},
+        {"", "受益人：", FieldKind::Text, "受益人", {}, 0, "bank"},
+        {"", "保险期限：", FieldKind::Date, "保险期限", {}, 0, "period"},
+        {"", "保险止期：", FieldKind::Date, "保险止期", {}, 0, "period"},
+        {"", "财产损失保险保险金额：", FieldKind::Amount, "财产损失保险保险金额", {}, 0, "house", 7},
+        {"", "金额大写：", FieldKind::Text, "财产损失保险保险金额大写", {}, ReadOnly | KeepOnClear, "house"},
+        {"", "还贷保证保险赔偿限额：", FieldKind::Amount, "还贷保证保险赔偿限额", {}, 0, "loan", 7},
+        {"", "金额大写：", FieldKind::Text, "还贷保证保险赔偿限额大写", {}, ReadOnly | KeepOnClear, "loan"},
+        {"", "保险年费率：", FieldKind::Numeric, "保险年费率"},
+        {"", "特别约定：", FieldKind::Memo, "特别约定"},
+        {"", "保险费：", FieldKind::Amount, "保险费", {}, 0, "premium"},
+        {"", "出单日期：", FieldKind::Date, "出单日期", {}, KeepOnClear, "premium"},
+        {"", "业务来源：", FieldKind::Combo, "业务来源"},
+    };
+    const Spec customer[] = {
+        {"重要程序分类", "客户类别：", FieldKind::Combo, "khlb", {}, ListOnly | LoadOnly},
+        {"重要程序分类", "行业类别：", FieldKind::Combo, "hylb", {}, ListOnly | LoadOnly},
+        {"单位信息", "客户简称：", FieldKind::Text, "khjc"},
+        {"单位信息", "公司名称：", FieldKind::Text, "gsmc"},
+        {"单位信息", "单位地址：", FieldKind::Text, "dwdz"},
+        {"单位信息", "单位电话：", FieldKind::Text, "dwdh"},
+        {"单位信息", "传真：", FieldKind::Text, "cz"},
+        {"单位信息", "网址：", FieldKind::Text, "wz"},
+        {"主联系人", "主联系人：", FieldKind::Text, "zlxr"},
+        {"主联系人", "部门：", FieldKind::Text, "bm", {}, 0, "bm"},
+        {"主联系人", "职务：", FieldKind::Text, "zw", {}, 0, "bm"},
+        {"主联系人", "称呼：", FieldKind::Text, "ch", {}, 0, "ch"},
+        {"主联系人", "手机：", FieldKind::Phone, "sj", {}, 0, "ch", 50},
+        {"主联系人", "电子邮件：", FieldKind::Text, "dzyj", {}, 0, "dzyj"},
+        {"主联系人", "QQ/MSN：", FieldKind::Text, "qq", {}, 0, "dzyj"},
+        {"主联系人", "生日：", FieldKind::Date, "sr"},
+        {"主联系人", "兴趣爱好：", FieldKind::Text, "xqah"},
+        {"附加信息", "性别：", FieldKind::Combo, "xb", {QString(), u8("男"), u8("女")}, ListOnly, "xb"},
+        {"附加信息", "锁定客户(禁止删除)", FieldKind::Check, "sdkh", {}, 0, "xb"},
+        {"附加信息", "成立时间：", FieldKind::Date, "clsj"},
+        {"附加信息", "公司帐户：", FieldKind::Text, "gszh"},
+        {"附加信息", "备注：", FieldKind::Memo, "bz"},
+    };
+    std::vector<FieldDecl> out;
+    for (const Spec &s : policy) out.push_back(policyField(s));
+    for (const Spec &s : customer) out.push_back(customerField(s));
+    return out;
+}
+
+// Enter along the policy page. The two insured amounts and the issue date
+// lead on to the next field of the page: their own targets lie elsewhere.
+// The business source leads on to the accounts tab.
+const QStringList kEnterOrder = {
+    cNumber, cInsured, cDocKind, QStringLiteral("证件号码"), cAddress, cBank, QStringLiteral("保险期限"),
+    QStringLiteral("保险止期"), cHouse, cLoan, cRate, cPremium, cIssued, cSource,
+};
+
+EditorDecl nonMotorDecl()
+{
+    EditorDecl d;
+    d.kind = Kind::NonMotor;
+    d.objectName = QStringLiteral("TFrmGeDaiBaoDan");
+    d.title = QStringLiteral("非车险保险单");
+    d.fields = nonMotorFields();
+    d.sourceTables = {{1, kCustomerTable}};
+    d.accounts = AccountsSettings::nonMotor();
+    d.enterOrder = kEnterOrder;
+    d.enterToAccounts = cSource;
+    d.accountsEndAtSave = false;
+    d.saveNewCaption = QStringLiteral("保存并新增(&A)");
+    d.requiredTitle = QStringLiteral("提示");
+    d.required = {
+        {cNumber, QStringLiteral("提示：保单号不能为空！")},
+        {cInsured, QStringLiteral("提示：被保险人不能为空！")},
+        {cPremium, QStringLiteral("提示：保费不能为空！")},
+        {cSource, QStringLiteral("提示：业务来源不能为空！")},
+    };
+    d.firstFocus = cNumber;
+    d.bannerTab = kTabPolicy;
+    return d;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- creation
+
+TFrmGeDaiBaoDan::TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent) : PolicyEditor(ctx, nonMotorDecl(), parent)
+{
+    form().arrangeGroups(kTabCustomer, {u8("重要程序分类"), u8("单位信息"), u8("主联系人"), u8("附加信息")}, 2);
+    // Multi-line texts keep Enter for their line breaks.
+    for (const QString &key : {cAgreement, cRemark}) form().enterChain()->remove(field(key));
+    capitals_[0] = {form().field<AmountEdit>(cHouse), form().field<QLineEdit>(cHouse + u8("大写"))};
+    capitals_[1] = {form().field<AmountEdit>(cLoan), form().field<QLineEdit>(cLoan + u8("大写"))};
+    wireReactions();
+
+    // Creation, in the order the editor has always done it.
+    const QDate today = ctx.clock().today();
+    form().field<DateEdit>(cIssued)->setDate(today);
+    form().field<DateEdit>(cFounded)->setDate(today);
+    fillLists();
+    form().field<QLineEdit>(cRate)->setText(QStringLiteral("0"));
+    refreshCapitals();
+    enterInitialMode();
+}
+
+TFrmGeDaiBaoDan::~TFrmGeDaiBaoDan() = default;
+
+void TFrmGeDaiBaoDan::wireReactions()
+{
+    // The insured is usually the customer's contact, and the lending bank
+    // the beneficiary: every change is copied.
+    connect(form().field<QLineEdit>(cInsured), &QLineEdit::textChanged, form().field<QLineEdit>(cContact),
+            &QLineEdit::setText);
+    connect(form().field<ComboField>(cBank), &ComboField::textChanged, form().field<QLineEdit>(cBeneficiary),
+            &QLineEdit::setText);
+    for (const Capital &c : capitals_)
+        connect(c.amount, &AmountEdit::valueChanged, this, [this] { refreshCapitals(); });
+    // The premium is one value on both pages, the issue date the policy page's.
+    accounts()->setPremiumSource(form().field<AmountEdit>(cPremium));
+    accounts()->setIssueDateSource(form().field<DateEdit>(cIssued));
+}
+
+void TFrmGeDaiBaoDan::fillLists()
+{
+    // The user's own entries, whatever his rights; customer categories are
+    // everyone's.
+    struct List {
+        QString field, table, column;
+        bool owned;
+    };
+    const List lists[] = {
+        {cSource, QStringLiteral("ywly"), QStringLiteral("title"), true},
+        {cCustomerKind, QStringLiteral("khlb"), QStringLiteral("name"), false},
+        {cBank, QStringLiteral("dkyh"), QStringLiteral("title"), true},
+        {cAddress, QStringLiteral("bdlb"), QStringLiteral("title"), true},
+        {cIndustry, QStringLiteral("hylb"), QStringLiteral("title"), true},
+    };
+    for (const List &l : lists) {
+        Select sel(l.table);
+        if (l.owned) sel.ownedBy(ctx().state->CurrentUser);
+        auto *combo = form().field<ComboField>(l.field);
+        combo->setItems(columnValues(ctx().db(), sel.statement(), l.column));
+        combo->clearText();
+    }
+}
+
+void TFrmGeDaiBaoDan::refreshCapitals()
+{
+    // An empty amount reads 零元整, which is also what a save stores. The
+    // texts follow their amounts, so clearing leaves them to this.
+    for (const Capital &c : capitals_) {
+        const QString text = capitalAmountOfText(c.amount->plainText());
+        if (c.text->text() != text) c.text->setText(text);
+    }
+}
+
+// ------------------------------------------------------------- hooks
+
+void TFrmGeDaiBaoDan::writeCustomerLinks(Dataset &customer)
+{
+    customer.setText(QStringLiteral("baodanhao"), textOf(cNumber));
+    customer.setText(QStringLiteral("xianzhong"), ctx().state->PolicyKind);
+    customer.setText(QStringLiteral("khly"), textOf(cSource));
+}
+
+void TFrmGeDaiBaoDan::insertCompanions(UnitOfWork &w)
+{
+    // The policy's row in the customer register.
+    Dataset &cus = ctx().dm().ADOQuery1;
+    if (!cus.isActive()) cus.openForAppend();
+    cus.append();
+    form().save(cus, 1);
+    writeCustomerLinks(cus);
+    cus.setText(QStringLiteral("用户"), ctx().state->CurrentUser);
+    w.post(cus);
+}
+
+void TFrmGeDaiBaoDan::updateCompanions(UnitOfWork &w, const QVariant &storedNumber)
+{
+    // The customer row this policy's new-policy save added, found by key in
+    // the table rather than wherever ADOQuery1 stands; no other row is
+    // touched, and none is written when there is none. An open list that
+    // holds the row reads it again after the commit.
+    const QVariant key = companionCustomerKey(ctx().db(), facts(), storedNumber.toString());
+    if (key.isNull()) return;
+    Dataset row(QStringLiteral("khgxCompanion"));
+    row.setConnection(&ctx().db());
+    row.reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
+    if (row.recordCount() == 0) return;
+    row.edit();
+    form().save(row, 1);
+    writeCustomerLinks(row);
+    w.post(row);
+}
+
+void TFrmGeDaiBaoDan::loadCompanions()
+{
+    // The customer page from the loaded policy's own customer row, or empty
+    // when it has none, for the opener's load and each step alike.
+    const QVariant key = companionCustomerKey(ctx().db(), facts(), policies().text(cNumber));
+    bool loaded = false;
+    if (!key.isNull()) {
+        Dataset row(QStringLiteral("khgxCompanion"));
+        row.setConnection(&ctx().db());
+        row.reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
+        if (row.recordCount() > 0) {
+            row.first();
+            form().load(row, 1);
+            loaded = true;
+        }
+    }
+    if (!loaded) form().clearSource(1);
+    // The capital numerals always read the amounts beside them.
+    refreshCapitals();
+}
+
+void TFrmGeDaiBaoDan::afterClearForNext() { refreshCapitals(); }
+
+// ------------------------------------------------------------- callers
+
+void openNonMotorPolicyNew(const Context &ctx, QWidget *parent) { openPolicyNew<TFrmGeDaiBaoDan>(ctx, parent); }
+
+void openNonMotorPolicyModify(const Context &ctx, QWidget *parent)
+{
+    openPolicyModify<TFrmGeDaiBaoDan>(ctx, parent);
+}
+
+} // namespace tolvaris
