@@ -291,27 +291,26 @@ void PolicyEditor::navigated()
 
 // ------------------------------------------------------------- buttons
 
-void PolicyEditor::BitBtnPriorClick()
+void PolicyEditor::BitBtnPriorClick() { step(false); }
+
+void PolicyEditor::BitBtnNextClick() { step(true); }
+
+void PolicyEditor::step(bool forward)
 {
     Dataset &pol = policies();
     if (!decl_.navigates || !pol.isActive()) return;
     // Viewing changes nothing: an edit state left by the caller is dropped
     // rather than posted by the move.
     if (pol.state() == Dataset::State::Edit) pol.cancel();
-    pol.prior();
-    btnNext_->setEnabled(true);
-    if (pol.bof() && pol.currentRow() <= 0) btnPrior_->setEnabled(false);
-    navigated();
-}
-
-void PolicyEditor::BitBtnNextClick()
-{
-    Dataset &pol = policies();
-    if (!decl_.navigates || !pol.isActive()) return;
-    if (pol.state() == Dataset::State::Edit) pol.cancel();
-    pol.next();
-    btnPrior_->setEnabled(true);
-    if (pol.eof()) btnNext_->setEnabled(false);
+    if (forward) {
+        pol.next();
+        btnPrior_->setEnabled(true);
+        if (pol.eof()) btnNext_->setEnabled(false);
+    } else {
+        pol.prior();
+        btnNext_->setEnabled(true);
+        if (pol.bof() && pol.currentRow() <= 0) btnPrior_->setEnabled(false);
+    }
     navigated();
 }
 

@@ -135,6 +135,7 @@ private:
     void setViewModeInputs();
     void setCancelledView();
     void placeBanner();
+    void step(bool forward);  // "下一条" / "上一条"
     void navigated();
 
     bool checksPass(bool newSave);
