@@ -11,28 +11,18 @@
 // times; the best wall times are printed beside them. The page faults show
 // what the dataset pays for the memory its rows take (the bare loop keeps
 // nothing), a cost that differs between machines.
-#include "connection.h"
+#include "benchkit.h"
 #include "database.h"
-#include "dataset.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <sqlite3.h>
 #include <sys/resource.h>
-#include <cstdio>
-#include <ctime>
 
 using namespace tolvaris;
+using namespace tolvaris::bench;
 
 namespace {
 
 const QString kSql = QStringLiteral("select * from 车险投保单");
-
-struct Cost {
-    double wallMs = 0, cpuMs = 0;
-};
 
 long minorFaults()
 {
@@ -41,38 +31,16 @@ long minorFaults()
     return u.ru_minflt;
 }
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Every cell as a QString: integers as numbers, everything else as its text.
 qint64 bare(sqlite3 *db, qint64 *cells)
 {
-    const QByteArray sql = kSql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
+    sqlite3_stmt *st = prepare(db, kSql);
     qint64 total = 0;
     *cells = 0;
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            QString s;
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER: s = QString::number(sqlite3_column_int64(st, i)); break;
-            default:
-                s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                      sqlite3_column_bytes(st, i));
-            }
-            total += s.size();
-            ++*cells;
-        }
+        total += rowAsStrings(st);
+        *cells += n;
     }
     sqlite3_finalize(st);
     return total;
@@ -95,25 +63,12 @@ qint64 viaDataset(Connection &c, qint64 *cells)
     return total;
 }
 
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_dataset FILE [ROUNDS | memory]\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = fileArg(argc, argv, "bench_dataset FILE [ROUNDS | memory]");
     auto conn = openDatabase(path);
     qint64 cells = 0;
     if (argc > 2 && qstrcmp(argv[2], "memory") == 0) {
@@ -128,20 +83,14 @@ int main(int argc, char **argv)
                     peakKb() / 1024.0, before / 1024.0, fileMb, peakKb() / 1024.0 / fileMb);
         return 0;
     }
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int rounds = countArg(argc, argv, 7);
 
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
-        return 1;
-    }
+    sqlite3 *db = openReadOnly(path);
     auto run = [&](int which) {
-        QElapsedTimer t;
-        const double cpu0 = cpuMs();
         const long faults0 = minorFaults();
-        t.start();
+        const Stopwatch t;
         const qint64 chars = which == 0 ? bare(db, &cells) : viaDataset(*conn, &cells);
-        const Cost c{double(t.nsecsElapsed()) / 1e6, cpuMs() - cpu0};
+        const Cost c = t.elapsed();
         std::printf("  %s %7.0f ms wall %7.0f ms cpu %7ld page faults (%lld cells, %lld chars)\n",
                     which == 0 ? "bare   " : "dataset", c.wallMs, c.cpuMs, minorFaults() - faults0, (long long)cells,
                     (long long)chars);
@@ -150,14 +99,12 @@ int main(int argc, char **argv)
     std::printf("warm-up (untimed: brings the file into the page cache)\n");
     run(0);
     run(1);
-    Cost best[2] = {{1e18, 1e18}, {1e18, 1e18}};
+    Best best[2];
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round);
         for (int k = 0; k < 2; ++k) {
             const int which = (round + k) % 2;
-            const Cost c = run(which);
-            best[which].wallMs = std::min(best[which].wallMs, c.wallMs);
-            best[which].cpuMs = std::min(best[which].cpuMs, c.cpuMs);
+            best[which].keep(run(which));
         }
     }
     sqlite3_close(db);

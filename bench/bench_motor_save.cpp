@@ -25,6 +25,7 @@
 // AdoChexian closed on their "实收保费 <>0" statements, ADOQuery1 and ds
 // closed on their design statements. The editor opens the closed datasets
 // for appending on its first save; that save is shown on its own.
+#include "benchkit.h"
 #include "fakeservices.h"
 #include "formbuilder.h"
 #include "accountstab.h"
@@ -32,26 +33,16 @@
 #include "unitofwork.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <numeric>
 #include <vector>
 
 using namespace tolvaris;
+using namespace tolvaris::bench;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // Policy numbers the demo never uses (its numbers do not start with 99).
 QString policyNumber(int run, int i)
@@ -87,27 +78,20 @@ void printStats(const char *what, const std::vector<double> &us)
 
 double usSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1000.0; }
 
-double threadCpuUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-// Wall time, and this thread's CPU time (user and system): on a shared
-// machine other processes stretch the wall time of a save far more than
-// its CPU time, so the CPU figures are the steadier comparison.
-struct Timer {
-    QElapsedTimer wall;
-    double cpu0 = 0;
-    void start()
-    {
-        cpu0 = threadCpuUs();
-        wall.start();
-    }
-    double wallUs() const { return usSince(wall); }
-    double cpuUs() const { return threadCpuUs() - cpu0; }
+// A save's wall time and this thread's CPU time, in microseconds.
+struct SaveTime {
+    double wallUs, cpuUs;
 };
+
+// Times a save as it runs: on this thread alone.
+template <class Save>
+SaveTime timeSave(Save &&save)
+{
+    const Stopwatch s(CLOCK_THREAD_CPUTIME_ID);
+    save();
+    const Cost c = s.elapsed();
+    return {c.wallMs * 1e3, c.cpuMs * 1e3};
+}
 
 QString copyOf(const QString &demo, const QTemporaryDir &dir, const char *name)
 {
@@ -200,10 +184,7 @@ EditorRun runEditorSaveAndNew(const QString &path, int saves)
     for (int i = 0; i <= saves; ++i) {
         fill(editor, policyNumber(1, i), i);
         QApplication::processEvents();
-        Timer st;
-        st.start();
-        editor.BitBtnSaveNewClick();
-        const double us = st.wallUs(), cpu = st.cpuUs();
+        const auto [us, cpu] = timeSave([&] { editor.BitBtnSaveNewClick(); });
         if (!fake.log.empty()) {
             std::fprintf(stderr, "save %d refused: %s\n", i, qPrintable(fake.log.back().text));
             std::exit(1);
@@ -413,10 +394,7 @@ BareRun runBare(const QString &editorCopy, const QString &path, int saves)
         std::vector<double> &out = run == 0 ? r.insertUs : r.checkInsertUs;
         for (int i = 0; i <= saves; ++i) {
             const QByteArray number = policyNumber(3 + run, i).toUtf8();
-            Timer t;
-            t.start();
-            saveOne(number, run == 1);
-            const double us = t.wallUs(), cpu = t.cpuUs();
+            const auto [us, cpu] = timeSave([&] { saveOne(number, run == 1); });
             if (i == 0) continue;  // the first warms the statements' pages
             out.push_back(us);
             if (run == 0) r.insertCpuUs.push_back(cpu);
@@ -498,19 +476,18 @@ DatasetRun runDatasets(const QString &editorCopy, const QString &path, int saves
     };
     for (int i = 0; i <= saves; ++i) {
         const QString number = policyNumber(6, i);
-        Timer t;
-        t.start();
-        dm.ds.reopen(Statement(u8("select * from 车险投保单 where 保单号=?"), {number}));
-        if (dm.ds.recordCount() != 0) std::exit(1);
-        UnitOfWork tx(session.connection());
-        dm.AdoChexian.append();
-        setRow(dm.AdoChexian, policy, number);
-        dm.ADOQuery1.append();
-        setRow(dm.ADOQuery1, customer, number);
-        dm.ADOQuery1.post();
-        dm.AdoChexian.post();
-        tx.commit();
-        const double us = t.wallUs(), cpu = t.cpuUs();
+        const auto [us, cpu] = timeSave([&] {
+            dm.ds.reopen(Statement(u8("select * from 车险投保单 where 保单号=?"), {number}));
+            if (dm.ds.recordCount() != 0) std::exit(1);
+            UnitOfWork tx(session.connection());
+            dm.AdoChexian.append();
+            setRow(dm.AdoChexian, policy, number);
+            dm.ADOQuery1.append();
+            setRow(dm.ADOQuery1, customer, number);
+            dm.ADOQuery1.post();
+            dm.AdoChexian.post();
+            tx.commit();
+        });
         if (i == 0) continue;
         r.saveUs.push_back(us);
         r.saveCpuUs.push_back(cpu);
@@ -530,17 +507,14 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr,
-                     "usage: bench_motor_save DATABASE [SAVES]\n"
-                     "  DATABASE: tolvaris-db demo FILE --customers 100000 --policies 100000 --seed 7\n");
-        return 2;
-    }
-    const QString demo = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const int saves = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const QString demo = QFileInfo(fileArg(argc, argv,
+                                           "bench_motor_save DATABASE [SAVES]\n"
+                                           "  DATABASE: tolvaris-db demo FILE --customers 100000 --policies 100000 --seed 7"))
+                             .absoluteFilePath();
+    const int saves = countArg(argc, argv, 200);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

@@ -10,6 +10,7 @@
 // opens as the advanced user admin: every audited policy of the three kinds
 // and every customer. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise.
+#include "benchkit.h"
 #include "datagrid.h"
 #include "fakeservices.h"
 #include "frmbaodan.h"
@@ -18,19 +19,12 @@
 #include "session.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <sqlite3.h>
-
-#include <cstdio>
 
 using namespace tolvaris;
+using namespace tolvaris::bench;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // The statements the opening loads, with their bound values.
 std::vector<Statement> openingStatements(const AppState &s)
@@ -45,32 +39,15 @@ std::vector<Statement> openingStatements(const AppState &s)
 // of its own: what any reader of these rows has to do.
 qint64 bare(const QString &path, const std::vector<Statement> &sts, qint64 *rows)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3 *db = openReadOnly(path);
     qint64 chars = 0;
     *rows = 0;
     for (const Statement &st : sts) {
-        sqlite3_stmt *q = nullptr;
-        const QByteArray sql = st.text.toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &q, nullptr);
-        for (int i = 0; i < st.params.size(); ++i) {
-            const QByteArray v = st.params[i].toString().toUtf8();
-            sqlite3_bind_text(q, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        const int n = sqlite3_column_count(q);
+        sqlite3_stmt *q = prepare(db, st.text);
+        bindAll(q, st.params);
         while (sqlite3_step(q) == SQLITE_ROW) {
             ++*rows;
-            for (int c = 0; c < n; ++c) {
-                QString s;
-                switch (sqlite3_column_type(q, c)) {
-                case SQLITE_NULL: break;
-                case SQLITE_INTEGER: s = QString::number(sqlite3_column_int64(q, c)); break;
-                default:
-                    s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, c)),
-                                          sqlite3_column_bytes(q, c));
-                }
-                chars += s.size();
-            }
+            chars += rowAsStrings(q);
         }
         sqlite3_finalize(q);
     }
@@ -119,26 +96,13 @@ Opened openList(Session &session, FakeServices &fake, AppState &state)
     return o;
 }
 
-long peakKb()
-{
-    QFile f(u8("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "usage: bench_policylist FILE [memory]\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = fileArg(argc, argv, "bench_policylist FILE [memory]");
     Session session(path);
     FakeServices fake;
     AppState state;

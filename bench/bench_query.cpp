@@ -10,26 +10,16 @@
 // statistics up to date; nothing else is written. The bare way runs on a
 // read-only sqlite3 connection of its own. Best of ROUNDS (default 21), the two
 // ways taken in turn; wall and CPU time, the ratio judged on CPU time.
-#include "database.h"
+#include "benchkit.h"
 #include "dataset.h"
 #include "querycriteria.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 using namespace tolvaris;
+using namespace tolvaris::bench;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
-
-volatile qint64 sink = 0;
 
 struct Bench {
     const char *title;
@@ -38,150 +28,51 @@ struct Bench {
     QueryInputs inputs;
 };
 
-sqlite3_stmt *prepare(sqlite3 *db, const Statement &st)
-{
-    const QByteArray sql = st.text.toUtf8();
-    sqlite3_stmt *h = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &h, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return h;
-}
-
-// The statement, prepared once (as the connection keeps it), bound and
-// stepped on a connection of its own.
-qint64 bare(sqlite3_stmt *h, const Statement &st)
-{
-    sqlite3_reset(h);
-    sqlite3_clear_bindings(h);
-    for (int i = 0; i < st.params.size(); ++i) {
-        const QVariant &v = st.params[i];
-        if (v.isNull()) {
-            sqlite3_bind_null(h, i + 1);
-        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(h, i + 1, v.toLongLong());
-        } else {
-            const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text(h, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-    }
-    const int n = sqlite3_column_count(h);
-    qint64 rows = 0, bytes = 0;
-    while (sqlite3_step(h) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(h, i)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER: bytes += sqlite3_column_int64(h, i) != 0; break;
-            default:
-                sqlite3_column_text(h, i);
-                bytes += sqlite3_column_bytes(h, i);
-            }
-        }
-    }
-    sink = bytes;  // the reads must not be optimised away
-    return rows;
-}
-
-qint64 viaDataset(Dataset &d, const Statement &st)
-{
-    d.reopen(st);
-    return d.recordCount();
-}
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void plan(Connection &c, const Statement &st)
-{
-    Query q(c, QStringLiteral("explain query plan ") + st.text);
-    q.bindAll(st.params);
-    while (q.step()) std::printf("    plan: %s\n", qUtf8Printable(q.text(3)));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_query DATABASE [ROUNDS]\n");
-        return 2;
-    }
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    auto conn = openDatabase(path);
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(raw));
-        return 1;
-    }
-
-    AppState ordinary, advanced;
-    ordinary.logIn(u8("张三"), QStringLiteral("0"));
-    advanced.logIn(u8("admin"), QStringLiteral("1"));
+    const QString path = fileArg(argc, argv, "bench_query DATABASE [ROUNDS]");
+    const int rounds = countArg(argc, argv, 21);
+    const DemoDatabase db(path);
+    Connection &conn = *db.program;
+    const DemoUsers users;
     // A name that is there, for the exact-name lookup.
     const QString name =
-        conn->scalar(u8("select 被保险人 from 水险投保单 where id = (select max(id) / 2 from 水险投保单)")).toString();
+        conn.scalar(u8("select 被保险人 from 水险投保单 where id = (select max(id) / 2 from 水险投保单)")).toString();
 
     const Bench benches[] = {
         {"motor, ordinary user: insured contains 张, premium outstanding, issued in a quarter",
          kMotorTable,
-         ordinary,
+         users.ordinary,
          {{u8("Insured"), {u8("张"), {}, true}},
           {u8("Received"), {u8("未收"), {}, true}},
           {u8("IssuedRange"), {u8("2026-01-01"), u8("2026-03-31"), true}}}},
         {"non-motor, advanced user: one business source, audited, premium received in a month",
          kNonMotorTable,
-         advanced,
+         users.advanced,
          {{u8("Source"), {u8("个人代理")}},
           {u8("Audit"), {u8("已审核")}},
           {u8("ReceivedRange"), {u8("2025-06-01"), u8("2025-06-30")}}}},
         {"marine, advanced user: one insured by name, settled with the company in a year",
          kMarineTable,
-         advanced,
+         users.advanced,
          {{u8("Insured"), {name}}, {u8("SettledRange"), {u8("2025-01-01"), u8("2025-12-31")}}}},
     };
 
     Dataset d(QStringLiteral("AdoChexian"));
-    d.setConnection(conn.get());
+    d.setConnection(&conn);
     int failed = 0;
     for (const Bench &b : benches) {
         const Statement st = queryStatement(b.table, b.state, b.inputs);
         std::printf("%s\n    %s\n", b.title, qUtf8Printable(st.text));
-        plan(*conn, st);
-        sqlite3_stmt *prepared = prepare(raw, st);
-        double wall[2] = {1e18, 1e18}, cpu[2] = {1e18, 1e18};
-        qint64 rows[2] = {0, 0};
-        for (int r = 0; r < rounds; ++r) {
-            for (int k = 0; k < 2; ++k) {
-                const int which = (r + k) % 2;  // each way goes first in turn
-                QElapsedTimer t;
-                const double c0 = cpuMs();
-                t.start();
-                rows[which] = which == 0 ? bare(prepared, st) : viaDataset(d, st);
-                wall[which] = std::min(wall[which], double(t.nsecsElapsed()) / 1e6);
-                cpu[which] = std::min(cpu[which], cpuMs() - c0);
-            }
-        }
-        sqlite3_finalize(prepared);
-        // On a shared machine the CPU time is the steadier figure.
-        const double ratio = cpu[1] / cpu[0];
-        failed += ratio > 1.3;
-        std::printf("    %lld rows; best bare %.2f ms (CPU %.2f), best dataset %.2f ms (CPU %.2f); ratio %.2f wall, "
-                    "%.2f CPU%s\n\n",
-                    (long long)rows[0], wall[0], cpu[0], wall[1], cpu[1], wall[1] / wall[0], ratio,
-                    ratio > 1.3 ? "  ABOVE 1.3" : "");
-        if (rows[0] != rows[1]) {
-            std::fprintf(stderr, "row counts differ: %lld bare, %lld dataset\n", (long long)rows[0], (long long)rows[1]);
-            return 1;
-        }
+        printPlan(conn, st);
+        const Versus v = bareVersusDataset(rounds, db.bare, st, d);
+        v.print();
+        std::printf("\n\n");
+        if (!v.rowsAgree()) return 1;
+        failed += v.above();
     }
-    sqlite3_close(raw);
     return failed ? 1 : 0;
 }

@@ -27,6 +27,16 @@ GridColumns &GridColumns::add(const QStringList &fields, ColumnKind kind)
     return *this;
 }
 
+GridColumns &GridColumns::named(std::initializer_list<const char *> fields, ColumnKind kind)
+{
+    for (const char *f : fields) {
+        const QString text = QString::fromUtf8(f);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        add({.field = text.left(eq), .caption = eq < 0 ? QString() : text.mid(eq + 1), .kind = kind});
+    }
+    return *this;
+}
+
 GridColumns &GridColumns::allOf(const QString &table, const QStringList &except)
 {
     const TableDef *t = findTable(table);

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace tolvaris {
 
 class GridColumns {
@@ -17,6 +19,9 @@ public:
     GridColumns &add(const GridColumn &c);
     // Columns by name, in the order given, shown as `kind`.
     GridColumns &add(const QStringList &fields, ColumnKind kind = ColumnKind::Auto);
+    // Columns by UTF-8 name, in the order given, shown as `kind`; a caption
+    // that differs from the name follows an "=": "费用比例=费用比例(%)".
+    GridColumns &named(std::initializer_list<const char *> fields, ColumnKind kind = ColumnKind::Auto);
     // Every column of the table in its declared order, except its key and the
     // listed ones; each shows as its type in the schema.
     GridColumns &allOf(const QString &table, const QStringList &except = {});

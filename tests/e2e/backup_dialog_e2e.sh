@@ -25,11 +25,8 @@ inside() {
     xdotool key --delay 100 alt Down Down Return
     DIALOG=$(find_window '^数据备份$') || true
     [ -n "$DIALOG" ] || fail "the backup dialog did not open"
-    focus "$DIALOG"
     # A folder typed as the file name and Enter: the dialog goes there.
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$WORK/Data/"
-    xdotool key Return
+    enter_file_name "$DIALOG" "$WORK/Data/"
     sleep 1.5
     shot backup_dialog_e2e_data_folder.png
     xdotool key Escape

@@ -36,6 +36,26 @@ locks_on() {
     awk -v pid="$PID" -v ino="$ino" '$5 == pid { n = split($6, a, ":"); if (a[n] == ino) c++ } END { print c + 0 }' /proc/locks
 }
 shot() { import -window root "$OUT/$1" || fail "screenshot failed"; }
+# Types PATH over what the file dialog DIALOG proposes (its name field has
+# the focus) and presses Enter.
+enter_file_name() {
+    focus "$1"
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+}
+# After a click on "导出": saves the workbook as FILE through the
+# "导出Excel表" dialog and waits until it is written. A failure points to
+# the screenshot SHOT.
+save_export() {
+    local file=$1 shot=$2 save
+    save=$(find_window '^导出Excel表$') || true
+    [ -n "$save" ] || fail "no save dialog (see $shot)"
+    enter_file_name "$save" "$file"
+    gone '^导出Excel表$' || fail "the save dialog stayed open"
+    for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.1; done
+    [ -s "$file" ] || fail "no workbook written; output: $(cat "$WORK/program.log")"
+}
 
 # Starts the program (PID, output in program.log) and waits for the login
 # window (LOGIN); the program is ended when the script ends.

@@ -56,19 +56,9 @@ inside() {
     shot query_e2e_result.png
 
     click "$EXPORT_BUTTON"
-    SAVE=$(find_window '^导出Excel表$') || true
-    [ -n "$SAVE" ] || fail "no save dialog (see query_e2e_result.png)"
-    focus "$SAVE"
-    FILE="$WORK/query.xlsx"
-    # The file name field has the focus with the proposed name.
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$FILE"
-    xdotool key Return
-    gone '^导出Excel表$' || fail "the save dialog stayed open"
-    for _ in $(seq 50); do [ -s "$FILE" ] && break; sleep 0.1; done
-    [ -s "$FILE" ] || fail "no workbook written; output: $(cat "$WORK/program.log")"
+    save_export "$WORK/query.xlsx" query_e2e_result.png
     WANT=$(expected)
-    GOT=$(exported "$FILE") || fail "the workbook could not be read"
+    GOT=$(exported "$WORK/query.xlsx") || fail "the workbook could not be read"
     [ "$GOT" = "$WANT $WANT" ] || fail "footer count and rows '$GOT', sqlite3 counts $WANT (see query_e2e_result.png)"
     kill -0 "$PID" 2>/dev/null || fail "the program ended"
     echo "PASS: two criteria on the motor kind, $WANT policies in the footer as sqlite3 counts them"

@@ -53,14 +53,7 @@ inside() {
 
     # "导出" proposes "非车险统计.xlsx"; the footer row carries the totals.
     click "$EXPORT_BUTTON"
-    SAVE=$(find_window '^导出Excel表$') || true
-    [ -n "$SAVE" ] || fail "no save dialog (see stats_e2e_period.png)"
-    focus "$SAVE"
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$WORK/stats.xlsx"
-    xdotool key Return
-    gone '^导出Excel表$' || fail "the save dialog stayed"
-    for _ in $(seq 50); do [ -s "$WORK/stats.xlsx" ] && break; sleep 0.1; done
+    save_export "$WORK/stats.xlsx" stats_e2e_period.png
     GOT=$(footer_of "$WORK/stats.xlsx" 保险费) || fail "the workbook could not be read"
     WANT=$(db "select count(*) || '|' || printf('%.2f', total(保险费) / 10000.0) from 个贷投保单
                where 出单日期 between '$FROM' and '$TO' and Flag = 0")

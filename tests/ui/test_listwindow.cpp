@@ -289,6 +289,29 @@ TEST(GridColumns, WholeTablesAndSettlementSteps)
     EXPECT_EQ(g[3].kind, ColumnKind::CheckBox);
 }
 
+TEST(GridColumns, NamedColumnsTakeACaptionAfterTheEqualsSign)
+{
+    const QList<GridColumn> g = GridColumns()
+                                    .named({"保单号", "费用比例=费用比例(%)", "实收保费方式=支付方式"})
+                                    .named({"注销", "佣金人工审核=人工审核"}, ColumnKind::CheckBox);
+    const struct {
+        const char *field, *title;
+        ColumnKind kind;
+    } expected[] = {
+        {"保单号", "保单号", ColumnKind::Auto},
+        {"费用比例", "费用比例(%)", ColumnKind::Auto},
+        {"实收保费方式", "支付方式", ColumnKind::Auto},
+        {"注销", "注销", ColumnKind::CheckBox},
+        {"佣金人工审核", "人工审核", ColumnKind::CheckBox},
+    };
+    ASSERT_EQ(g.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(g[qsizetype(i)].field, s(expected[i].field)) << i;
+        EXPECT_EQ(g[qsizetype(i)].title(), s(expected[i].title)) << i;
+        EXPECT_EQ(g[qsizetype(i)].kind, expected[i].kind) << i;
+    }
+}
+
 TEST(GridColumns, AdjustmentsByFieldReachTheGrid)
 {
     MotorFixture f{{"A1", "张三", 12345, "2024-01-05", 0, 7}, {"A2", "李四", 10000, nullptr, 1, -2}};
