@@ -14,6 +14,16 @@ CHART_BUTTON="163 16"
 FROM_FIELD="163 49"
 
 click() { xdotool mousemove --window "$DLG" $1 click 1; sleep 0.3; }
+# Takes screenshot FILE until it shows the chart's bars (a loaded machine
+# draws late); false after about 10 s.
+shot_with_bars() {
+    for _ in $(seq 20); do
+        sleep 0.5
+        shot "$1"
+        [ "$(bar_pixels "$1")" -gt 500 ] && return 0
+    done
+    return 1
+}
 # Pixels of the bars' blue (43,108,176) in a screenshot.
 bar_pixels() {
     convert "$OUT/$1" -format %c histogram:info:- | awk 'tolower($0) ~ /#2b6cb0/ { n += $1 } END { print n + 0 }'
@@ -62,17 +72,13 @@ inside() {
     # "图表": the chart pane beside the grid.
     focus "$DLG"
     click "$CHART_BUTTON"
-    sleep 1
-    shot stats_chart_1.png
-    [ "$(bar_pixels stats_chart_1.png)" -gt 500 ] || fail "no bars in the chart (see stats_chart_1.png)"
+    shot_with_bars stats_chart_1.png || fail "no bars in the chart (see stats_chart_1.png)"
 
     # The motor kind of the same period: back from "统计" to the selector,
     # "车辆险", "统计"; the chart follows the grid.
     focus "$DLG"
     xdotool key --delay 50 shift+Tab Down Tab space
-    sleep 1
-    shot stats_chart_2.png
-    [ "$(bar_pixels stats_chart_2.png)" -gt 500 ] || fail "no bars in the motor chart (see stats_chart_2.png)"
+    shot_with_bars stats_chart_2.png || fail "no bars in the motor chart (see stats_chart_2.png)"
 
     kill -0 "$PID" 2>/dev/null || fail "the program ended"
     echo "PASS: 业务统计 of a year, footer $GOT as sqlite3 has it, the charts of both kinds drawn"
