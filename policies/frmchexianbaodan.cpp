@@ -10,8 +10,6 @@ namespace tolvaris {
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
-
 const QString kTabInsured = QStringLiteral("被保险人信息");
 const QString kTabCovers = QStringLiteral("基本险信息");
 const QString kTabAccounts = QStringLiteral("帐务");
@@ -36,27 +34,6 @@ const QString cFirstReg = QStringLiteral("初登年月");
 const QString cStart = QStringLiteral("保险起期");
 const QString cEnd = QStringLiteral("保险止期");
 
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *i : items) out << u8(i);
-    return out;
-}
-
-struct Spec {
-    const char *tab;
-    const char *group;
-    const char *caption;
-    FieldKind kind;
-    const char *column;
-    QStringList items = {};
-    unsigned options = 0;
-    const char *row = "";
-    const char *objectName = "";
-    int maxLength = -1;
-    const char *suffix = "";
-};
-
 // The editor's fields in screen order; load fills them in this order (the
 // vehicle category before the document kind, the insured before the licence
 // owner, so the stored owner is what shows).
@@ -64,76 +41,63 @@ std::vector<FieldDecl> motorFields()
 {
     using namespace FieldOption;
     const QStringList cars = {QString(), kPrivateCar, kCompanyCar};
-    const Spec specs[] = {
-        {"被保险人信息", "", "业务来源：", FieldKind::Combo, "业务来源", {}, 0, "top"},
-        {"被保险人信息", "", "车辆种类：", FieldKind::Combo, "车辆种类", cars, ListOnly, "top"},
-        {"被保险人信息", "", "保单号：", FieldKind::Numeric, "保单号", {}, 0, "top", "", 20},
-
-        {"被保险人信息", "被保险人资料", "被保险人：", FieldKind::Text, "被保险人"},
-        {"被保险人信息", "被保险人资料", "行驶证车主：", FieldKind::Text, "行驶证车主"},
-        {"被保险人信息", "被保险人资料", "证件类型：", FieldKind::Combo, "证件类型", {}, ListOnly},
-        {"被保险人信息", "被保险人资料", "证件号码：", FieldKind::Text, "证件号码"},
-        {"被保险人信息", "被保险人资料", "联系人：", FieldKind::Text, "联系人"},
-        {"被保险人信息", "被保险人资料", "电话总机：", FieldKind::Text, "电话总机"},
-        {"被保险人信息", "被保险人资料", "手机号：", FieldKind::Phone, "手机", {}, 0, "", "", 11},
-        {"被保险人信息", "被保险人资料", "通讯地址：", FieldKind::Text, "通讯地址"},
-
-        {"被保险人信息", "车辆信息", "牌照号码：", FieldKind::Text, "牌照号码"},
-        {"被保险人信息", "车辆信息", "厂牌车型：", FieldKind::Text, "厂牌车型"},
-        {"被保险人信息", "车辆信息", "发动机号：", FieldKind::Text, "发动机号"},
-        {"被保险人信息", "车辆信息", "车架号：", FieldKind::Text, "车架号"},
-        {"被保险人信息", "车辆信息", "使用性质：", FieldKind::Combo, "使用性质", list({"", "非营业", "营业"}), ListOnly, "use"},
-        {"被保险人信息", "车辆信息", "所属性质：", FieldKind::Combo, "所属性质", list({"", "企业", "个人"}), ListOnly, "use"},
-        {"被保险人信息", "车辆信息", "车辆种类：", FieldKind::Combo, "车辆种类", cars, ListOnly | LoadOnly, "kind", "车辆种类2"},
-        {"被保险人信息", "车辆信息", "行驶区域：", FieldKind::Combo, "行驶区域", list({"", "中国境内", "陕西境内"}), ListOnly, "kind"},
-        {"被保险人信息", "车辆信息", "防盗装置：", FieldKind::Combo, "防盗装置", list({"", "防盗器", "无"}), ListOnly, "guard"},
-        {"被保险人信息", "车辆信息", "初登年月：", FieldKind::Date, "初登年月", {}, 0, "guard"},
-        {"被保险人信息", "车辆信息", "座位：", FieldKind::Text, "座位", {}, 0, "seats"},
-        {"被保险人信息", "车辆信息", "吨位：", FieldKind::Text, "吨位", {}, 0, "seats"},
-
-        {"基本险信息", "车辆损失险", "新车购置价：", FieldKind::TypedAmount, "新车购置价"},
-        {"基本险信息", "车辆损失险", "保险金额：", FieldKind::TypedAmount, "保险金额"},
-        {"基本险信息", "车辆损失险", "保险费：", FieldKind::TypedAmount, "车损保险费"},
-        {"基本险信息", "第三者责任险", "赔偿限额：", FieldKind::Combo, "赔偿限额",
-         list({"", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
-        {"基本险信息", "第三者责任险", "保险费：", FieldKind::TypedAmount, "三责保险费"},
-        {"基本险信息", "盗抢险", "赔付比例：", FieldKind::Combo, "赔付比例", list({"", "100%", "90%", "80%", "50%"})},
-        {"基本险信息", "盗抢险", "保额：", FieldKind::TypedAmount, "盗抢保额"},
-        {"基本险信息", "盗抢险", "保险费：", FieldKind::TypedAmount, "盗抢保险费"},
-        {"基本险信息", "车上人员责任险", "赔偿限额：", FieldKind::Combo, "车上赔偿限额",
-         list({"", "5000元", "1万元", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
-        {"基本险信息", "车上人员责任险", "驾驶员：", FieldKind::TypedAmount, "驾驶员"},
-        {"基本险信息", "车上人员责任险", "前排座位：", FieldKind::Combo, "前排座位", list({"", "1座", "2座", "3座"}), 0, "front"},
-        {"基本险信息", "车上人员责任险", "保险费：", FieldKind::TypedAmount, "前排保险费", {}, 0, "front"},
-        {"基本险信息", "车上人员责任险", "后排座位：", FieldKind::Combo, "后排座位",
-         list({"", "1座", "2座", "3座", "4座", "5座", "6座", "7座", "8座"}), 0, "rear"},
-        {"基本险信息", "车上人员责任险", "保险费：", FieldKind::Text, "后排保险费", {}, 0, "rear"},
-        {"基本险信息", "车身划痕损失险", "赔偿限额：", FieldKind::Combo, "车身赔偿限额", list({"", "2000元", "5000元", "10000元"})},
-        {"基本险信息", "车身划痕损失险", "保险费：", FieldKind::TypedAmount, "车身保险费"},
-        {"基本险信息", "玻璃单独破碎险", "玻璃类别：", FieldKind::Combo, "玻璃类别", list({"", "国产", "进口"})},
-        {"基本险信息", "玻璃单独破碎险", "保险费：", FieldKind::TypedAmount, "玻璃保险费"},
-        {"基本险信息", "自燃损失险", "保险费：", FieldKind::TypedAmount, "自燃保险费"},
-        {"基本险信息", "无过错损失补偿险", "保险费：", FieldKind::TypedAmount, "无过错保险费"},
-        {"基本险信息", "不计免赔", "风险水平：", FieldKind::Combo, "不计免赔", list({"", "A", "B", "不计免赔率"}), ListOnly},
-        {"基本险信息", "保险期限", "自", FieldKind::Date, "保险起期", {}, 0, "period", "", -1, "零时起至"},
-        {"基本险信息", "保险期限", "", FieldKind::Date, "保险止期", {}, 0, "period", "", -1, "零时止"},
-    };
     std::vector<FieldDecl> out;
-    for (const Spec &s : specs) {
-        FieldDecl d;
-        d.tab = u8(s.tab);
-        d.group = u8(s.group);
-        d.caption = u8(s.caption);
-        d.kind = s.kind;
-        d.column = u8(s.column);
-        d.items = s.items;
-        d.options = s.options;
-        d.row = u8(s.row);
-        d.objectName = u8(s.objectName);
-        d.maxLength = s.maxLength;
-        d.suffix = u8(s.suffix);
-        out.push_back(d);
-    }
+    appendFields(out, {.tab = kTabInsured}, {
+        {"", "业务来源：", FieldKind::Combo, "业务来源", {}, 0, "top"},
+        {"", "车辆种类：", FieldKind::Combo, "车辆种类", cars, ListOnly, "top"},
+        {"", "保单号：", FieldKind::Numeric, "保单号", {}, 0, "top", 20},
+
+        {"被保险人资料", "被保险人：", FieldKind::Text, "被保险人"},
+        {"被保险人资料", "行驶证车主：", FieldKind::Text, "行驶证车主"},
+        {"被保险人资料", "证件类型：", FieldKind::Combo, "证件类型", {}, ListOnly},
+        {"被保险人资料", "证件号码：", FieldKind::Text, "证件号码"},
+        {"被保险人资料", "联系人：", FieldKind::Text, "联系人"},
+        {"被保险人资料", "电话总机：", FieldKind::Text, "电话总机"},
+        {"被保险人资料", "手机号：", FieldKind::Phone, "手机", {}, 0, "", 11},
+        {"被保险人资料", "通讯地址：", FieldKind::Text, "通讯地址"},
+
+        {"车辆信息", "牌照号码：", FieldKind::Text, "牌照号码"},
+        {"车辆信息", "厂牌车型：", FieldKind::Text, "厂牌车型"},
+        {"车辆信息", "发动机号：", FieldKind::Text, "发动机号"},
+        {"车辆信息", "车架号：", FieldKind::Text, "车架号"},
+        {"车辆信息", "使用性质：", FieldKind::Combo, "使用性质", textList({"", "非营业", "营业"}), ListOnly, "use"},
+        {"车辆信息", "所属性质：", FieldKind::Combo, "所属性质", textList({"", "企业", "个人"}), ListOnly, "use"},
+        {.group = "车辆信息", .caption = "车辆种类：", .kind = FieldKind::Combo, .column = "车辆种类", .items = cars,
+         .options = ListOnly | LoadOnly, .row = "kind", .objectName = "车辆种类2"},
+        {"车辆信息", "行驶区域：", FieldKind::Combo, "行驶区域", textList({"", "中国境内", "陕西境内"}), ListOnly, "kind"},
+        {"车辆信息", "防盗装置：", FieldKind::Combo, "防盗装置", textList({"", "防盗器", "无"}), ListOnly, "guard"},
+        {"车辆信息", "初登年月：", FieldKind::Date, "初登年月", {}, 0, "guard"},
+        {"车辆信息", "座位：", FieldKind::Text, "座位", {}, 0, "seats"},
+        {"车辆信息", "吨位：", FieldKind::Text, "吨位", {}, 0, "seats"},
+    });
+    appendFields(out, {.tab = kTabCovers}, {
+        {"车辆损失险", "新车购置价：", FieldKind::TypedAmount, "新车购置价"},
+        {"车辆损失险", "保险金额：", FieldKind::TypedAmount, "保险金额"},
+        {"车辆损失险", "保险费：", FieldKind::TypedAmount, "车损保险费"},
+        {"第三者责任险", "赔偿限额：", FieldKind::Combo, "赔偿限额",
+         textList({"", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
+        {"第三者责任险", "保险费：", FieldKind::TypedAmount, "三责保险费"},
+        {"盗抢险", "赔付比例：", FieldKind::Combo, "赔付比例", textList({"", "100%", "90%", "80%", "50%"})},
+        {"盗抢险", "保额：", FieldKind::TypedAmount, "盗抢保额"},
+        {"盗抢险", "保险费：", FieldKind::TypedAmount, "盗抢保险费"},
+        {"车上人员责任险", "赔偿限额：", FieldKind::Combo, "车上赔偿限额",
+         textList({"", "5000元", "1万元", "2万元", "5万元", "10万元", "20万元", "30万元", "40万元", "50万元", "100万元"})},
+        {"车上人员责任险", "驾驶员：", FieldKind::TypedAmount, "驾驶员"},
+        {"车上人员责任险", "前排座位：", FieldKind::Combo, "前排座位", textList({"", "1座", "2座", "3座"}), 0, "front"},
+        {"车上人员责任险", "保险费：", FieldKind::TypedAmount, "前排保险费", {}, 0, "front"},
+        {"车上人员责任险", "后排座位：", FieldKind::Combo, "后排座位",
+         textList({"", "1座", "2座", "3座", "4座", "5座", "6座", "7座", "8座"}), 0, "rear"},
+        {"车上人员责任险", "保险费：", FieldKind::Text, "后排保险费", {}, 0, "rear"},
+        {"车身划痕损失险", "赔偿限额：", FieldKind::Combo, "车身赔偿限额", textList({"", "2000元", "5000元", "10000元"})},
+        {"车身划痕损失险", "保险费：", FieldKind::TypedAmount, "车身保险费"},
+        {"玻璃单独破碎险", "玻璃类别：", FieldKind::Combo, "玻璃类别", textList({"", "国产", "进口"})},
+        {"玻璃单独破碎险", "保险费：", FieldKind::TypedAmount, "玻璃保险费"},
+        {"自燃损失险", "保险费：", FieldKind::TypedAmount, "自燃保险费"},
+        {"无过错损失补偿险", "保险费：", FieldKind::TypedAmount, "无过错保险费"},
+        {"不计免赔", "风险水平：", FieldKind::Combo, "不计免赔", textList({"", "A", "B", "不计免赔率"}), ListOnly},
+        {"保险期限", "自", FieldKind::Date, "保险起期", {}, 0, "period", -1, "零时起至"},
+        {"保险期限", "", FieldKind::Date, "保险止期", {}, 0, "period", -1, "零时止"},
+    });
     return out;
 }
 
@@ -194,8 +158,8 @@ TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent)
 {
     form().arrangeGroups(kTabInsured, {kGroupInsured, kGroupVehicle}, 2);
     form().arrangeGroups(kTabCovers,
-                         list({"车辆损失险", "第三者责任险", "盗抢险", "车上人员责任险", "车身划痕损失险",
-                               "玻璃单独破碎险", "自燃损失险", "无过错损失补偿险", "不计免赔", "保险期限"}),
+                         textList({"车辆损失险", "第三者责任险", "盗抢险", "车上人员责任险", "车身划痕损失险",
+                                   "玻璃单独破碎险", "自燃损失险", "无过错损失补偿险", "不计免赔", "保险期限"}),
                          3);
     cbSource_ = form().field<ComboField>(cSource);
     cbCarKind_ = form().field<ComboField>(cCarKind);
@@ -244,9 +208,9 @@ void TFrmCheXianBaodan::onCarKindChanged(const QString &kind)
     if (kind.isEmpty()) {
         cbDocKind_->setItems({});
     } else if (kind == kPrivateCar) {
-        cbDocKind_->setItems(list({"", "居民身份证", "护照", "军人证", "港澳通行证及台胞证", "其他"}));
+        cbDocKind_->setItems(textList({"", "居民身份证", "护照", "军人证", "港澳通行证及台胞证", "其他"}));
     } else if (kind == kCompanyCar) {
-        cbDocKind_->setItems(list({"", "组织机构代码证", "税务登记证", "其他"}));
+        cbDocKind_->setItems(textList({"", "组织机构代码证", "税务登记证", "其他"}));
     } else {
         return;  // a text still being typed (modify mode)
     }
@@ -276,8 +240,9 @@ QString TFrmCheXianBaodan::messageName(const FieldDecl &d) const
 {
     // The seat premiums read alike even within their group.
     QString name = PolicyEditor::messageName(d);
-    if (d.column == u8("前排保险费")) name.replace(FormBuilder::fieldName(d), FormBuilder::fieldName(d) + u8("（前排）"));
-    if (d.column == u8("后排保险费")) name.replace(FormBuilder::fieldName(d), FormBuilder::fieldName(d) + u8("（后排）"));
+    const QString field = FormBuilder::fieldName(d);
+    if (d.column == QStringLiteral("前排保险费")) name.replace(field, field + QStringLiteral("（前排）"));
+    if (d.column == QStringLiteral("后排保险费")) name.replace(field, field + QStringLiteral("（后排）"));
     return name;
 }
 

@@ -11,8 +11,6 @@ namespace tolvaris {
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
-
 const QString kTabPolicy = QStringLiteral("保单基本信息");
 const QString kTabCustomer = QStringLiteral("客户信息");
 
@@ -38,40 +36,15 @@ const QString cRemark = QStringLiteral("bz");
 
 const QString kCustomerTable = QStringLiteral("khgx");
 
-struct Spec {
-    const char *group;
-    const char *caption;
-    FieldKind kind;
-    const char *column;
-    QStringList items = {};
-    unsigned options = 0;
-    const char *row = "";
-    int maxLength = -1;
-};
-
-FieldDecl policyField(const Spec &s)
-{
-    return {.caption = u8(s.caption), .kind = s.kind, .column = u8(s.column), .items = s.items,
-            .maxLength = s.maxLength, .options = s.options, .tab = kTabPolicy, .row = u8(s.row)};
-}
-
-// The customer page: source 1, the policy's row in khgx. A new policy
-// keeps it for the next one.
-FieldDecl customerField(const Spec &s)
-{
-    return {.caption = u8(s.caption), .kind = s.kind, .column = u8(s.column), .items = s.items,
-            .maxLength = s.maxLength, .options = s.options | FieldOption::KeepOnClear, .group = u8(s.group),
-            .tab = kTabCustomer, .row = u8(s.row), .source = 1};
-}
-
 // The fields in screen order, which is also the order a load fills them in
 // (the bank before the beneficiary, an amount before its capital numerals,
 // the customer category first on the customer page).
 std::vector<FieldDecl> nonMotorFields()
 {
     using namespace FieldOption;
-    const QStringList docKinds = {QString(), u8("居民身份证"), u8("护照"), u8("军人证"), u8("港澳通行证及台胞证")};
-    const Spec policy[] = {
+    const QStringList docKinds = textList({"", "居民身份证", "护照", "军人证", "港澳通行证及台胞证"});
+    std::vector<FieldDecl> out;
+    appendFields(out, {.tab = kTabPolicy}, {
         {"", "保单号：", FieldKind::Numeric, "保单号", {}, 0, "", 19},
         {"", "被保险人：", FieldKind::Text, "被保险人"},
         {"", "证件类型：", FieldKind::Combo, "证件类型", docKinds, ListOnly, "doc"},
@@ -90,8 +63,10 @@ std::vector<FieldDecl> nonMotorFields()
         {"", "保险费：", FieldKind::Amount, "保险费", {}, 0, "premium"},
         {"", "出单日期：", FieldKind::Date, "出单日期", {}, KeepOnClear, "premium"},
         {"", "业务来源：", FieldKind::Combo, "业务来源"},
-    };
-    const Spec customer[] = {
+    });
+    // The customer page: source 1, the policy's row in khgx, which a new
+    // policy keeps for the next one.
+    appendFields(out, {.tab = kTabCustomer, .options = KeepOnClear, .source = 1}, {
         {"重要程序分类", "客户类别：", FieldKind::Combo, "khlb", {}, ListOnly | LoadOnly},
         {"重要程序分类", "行业类别：", FieldKind::Combo, "hylb", {}, ListOnly | LoadOnly},
         {"单位信息", "客户简称：", FieldKind::Text, "khjc"},
@@ -109,15 +84,12 @@ std::vector<FieldDecl> nonMotorFields()
         {"主联系人", "QQ/MSN：", FieldKind::Text, "qq", {}, 0, "dzyj"},
         {"主联系人", "生日：", FieldKind::Date, "sr"},
         {"主联系人", "兴趣爱好：", FieldKind::Text, "xqah"},
-        {"附加信息", "性别：", FieldKind::Combo, "xb", {QString(), u8("男"), u8("女")}, ListOnly, "xb"},
+        {"附加信息", "性别：", FieldKind::Combo, "xb", textList({"", "男", "女"}), ListOnly, "xb"},
         {"附加信息", "锁定客户(禁止删除)", FieldKind::Check, "sdkh", {}, 0, "xb"},
         {"附加信息", "成立时间：", FieldKind::Date, "clsj"},
         {"附加信息", "公司帐户：", FieldKind::Text, "gszh"},
         {"附加信息", "备注：", FieldKind::Memo, "bz"},
-    };
-    std::vector<FieldDecl> out;
-    for (const Spec &s : policy) out.push_back(policyField(s));
-    for (const Spec &s : customer) out.push_back(customerField(s));
+    });
     return out;
 }
 
@@ -160,11 +132,11 @@ EditorDecl nonMotorDecl()
 
 TFrmGeDaiBaoDan::TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent) : PolicyEditor(ctx, nonMotorDecl(), parent)
 {
-    form().arrangeGroups(kTabCustomer, {u8("重要程序分类"), u8("单位信息"), u8("主联系人"), u8("附加信息")}, 2);
+    form().arrangeGroups(kTabCustomer, textList({"重要程序分类", "单位信息", "主联系人", "附加信息"}), 2);
     // Multi-line texts keep Enter for their line breaks.
     for (const QString &key : {cAgreement, cRemark}) form().enterChain()->remove(field(key));
-    capitals_[0] = {form().field<AmountEdit>(cHouse), form().field<QLineEdit>(cHouse + u8("大写"))};
-    capitals_[1] = {form().field<AmountEdit>(cLoan), form().field<QLineEdit>(cLoan + u8("大写"))};
+    capitals_[0] = {form().field<AmountEdit>(cHouse), form().field<QLineEdit>(cHouse + QStringLiteral("大写"))};
+    capitals_[1] = {form().field<AmountEdit>(cLoan), form().field<QLineEdit>(cLoan + QStringLiteral("大写"))};
     wireReactions();
 
     // Creation, in the order the editor has always done it.

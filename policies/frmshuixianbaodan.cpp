@@ -7,8 +7,6 @@ namespace tolvaris {
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
-
 const QString kTabBasic = QStringLiteral("基本信息");
 
 // Column names of the fields the editor's own rules use.
@@ -23,26 +21,15 @@ const QString cInvoice = QStringLiteral("发票已出");
 
 const QString kYuan = QStringLiteral("人民币");
 
-struct Spec {
-    const char *group;
-    const char *caption;
-    FieldKind kind;
-    const char *column;
-    QStringList items = {};
-    unsigned options = 0;
-    const char *row = "";
-    int maxLength = -1;
-    const char *column2 = "";
-};
-
 // The first tab's fields in screen order; load fills them in this order,
 // so the premium (copied into the accounts tab) is in place before the
 // accounts tab loads its settlement rows.
 std::vector<FieldDecl> marineFields()
 {
     using namespace FieldOption;
-    const QStringList currencies = {QString(), kYuan, u8("美元")};
-    const Spec specs[] = {
+    const QStringList currencies = {QString(), kYuan, QStringLiteral("美元")};
+    std::vector<FieldDecl> out;
+    appendFields(out, {.tab = kTabBasic}, {
         {"", "业务来源：", FieldKind::Combo, "业务来源"},
         {"", "保单流水号：", FieldKind::Text, "保单流水号"},
         {"", "保单号：", FieldKind::Numeric, "保单号", {}, 0, "", 19},
@@ -53,29 +40,15 @@ std::vector<FieldDecl> marineFields()
         {"保单信息", "保费：", FieldKind::Amount, "保费", {}, 0, "premium"},
         {"保单信息", "币种：", FieldKind::Combo, "保费币种", currencies, ListOnly, "premium"},
         {"保单信息", "费率：", FieldKind::Numeric, "费率"},
-        {"保单信息", "发票：", FieldKind::Choice, "发票已出", {u8("已出"), u8("未出")}, 0, "", -1, "发票未出"},
+        {.group = "保单信息", .caption = "发票：", .kind = FieldKind::Choice, .column = "发票已出",
+         .items = textList({"已出", "未出"}), .column2 = "发票未出"},
         {"保单信息", "出单日期：", FieldKind::Date, "出单日期"},
 
         {"联系人信息", "联系人：", FieldKind::Text, "联系人"},
         {"联系人信息", "联系电话：", FieldKind::Text, "联系电话"},
         // Takes any length; the save keeps the column's first 50 characters.
         {"联系人信息", "备注：", FieldKind::Memo, "备注", {}, 0, "", 0},
-    };
-    std::vector<FieldDecl> out;
-    for (const Spec &s : specs) {
-        FieldDecl d;
-        d.tab = kTabBasic;
-        d.group = u8(s.group);
-        d.caption = u8(s.caption);
-        d.kind = s.kind;
-        d.column = u8(s.column);
-        d.items = s.items;
-        d.options = s.options;
-        d.row = u8(s.row);
-        d.maxLength = s.maxLength;
-        d.column2 = u8(s.column2);
-        out.push_back(d);
-    }
+    });
     return out;
 }
 

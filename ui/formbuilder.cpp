@@ -636,4 +636,23 @@ void FormBuilder::arrangeGroups(const QString &tab, const QStringList &order, in
     for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
 }
 
+// ------------------------------------------------------------- field tables
+
+void appendFields(std::vector<FieldDecl> &out, const FieldShared &shared, std::initializer_list<FieldRow> rows)
+{
+    const auto text = [](const char *s) { return QString::fromUtf8(s); };
+    for (const FieldRow &r : rows)
+        out.push_back({.caption = text(r.caption), .kind = r.kind, .column = text(r.column), .items = r.items,
+                       .maxLength = r.maxLength, .options = r.options | shared.options, .group = text(r.group),
+                       .tab = shared.tab, .row = text(r.row), .suffix = text(r.suffix),
+                       .objectName = text(r.objectName), .column2 = text(r.column2), .source = shared.source});
+}
+
+QStringList textList(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items) out << QString::fromUtf8(i);
+    return out;
+}
+
 } // namespace tolvaris

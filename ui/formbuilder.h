@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QCheckBox;
@@ -62,6 +63,34 @@ struct FieldDecl {
     QString column2;           // Choice: the second choice's column
     int source = 0;            // which dataset load/save use (see load())
 };
+
+// One line of an editor's field table, in UTF-8 literals, with the members
+// in FieldDecl's meaning. A line names only what sets it apart; FieldShared
+// gives what all lines of one table have in common.
+struct FieldRow {
+    const char *group;
+    const char *caption;
+    FieldKind kind;
+    const char *column;
+    QStringList items = {};
+    unsigned options = 0;
+    const char *row = "";
+    int maxLength = -1;
+    const char *suffix = "";
+    const char *objectName = "";
+    const char *column2 = "";
+};
+
+struct FieldShared {
+    QString tab;
+    unsigned options = 0;  // added to each line's own
+    int source = 0;
+};
+
+// Appends the table's lines to `out` as declarations, in order.
+void appendFields(std::vector<FieldDecl> &out, const FieldShared &shared, std::initializer_list<FieldRow> rows);
+// UTF-8 literals as a list of texts: drop-down entries ("" for an empty one), group titles.
+QStringList textList(std::initializer_list<const char *> items);
 
 // Multi-line text with an optional length limit (a text column).
 class MemoEdit : public QPlainTextEdit {

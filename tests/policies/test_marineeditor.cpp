@@ -1,7 +1,5 @@
-#include "../ui/discard_cases.h"
 #include "accountstab.h"
-#include "fakeservices.h"
-#include "formbuilder.h"
+#include "editor_fixture.h"
 #include "frmshuixianbaodan.h"
 #include "policyopeners.h"
 
@@ -11,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,54 +24,16 @@ QString number(int n) { return s(kPrefix) + QString::number(n).rightJustified(4,
 
 using Row = QVariantMap;
 
-// The columns where two rows differ, as "column: a | b", for readable failures.
-std::string differences(const Row &a, const Row &b)
-{
-    QStringList out;
-    QStringList keys = a.keys() + b.keys();
-    keys.removeDuplicates();
-    for (const QString &k : keys)
-        if (a.value(k) != b.value(k)) out << k + QStringLiteral(": ") + a.value(k).toString() + QStringLiteral(" | ") + b.value(k).toString();
-    return out.join(QStringLiteral("; ")).toStdString();
-}
-
-// A database file, a logged-in advanced user and fake services.
-class MarineFixture : public ::testing::Test {
+// A logged-in advanced user with his business sources.
+class MarineFixture : public tolvaris::testing::EditorFixture<TFrmShuiXianBaoDan> {
 protected:
-    MarineFixture() : session(dir.filePath(QStringLiteral("data.dat")))
+    MarineFixture()
     {
-        createDatabase(session.path(), {s("张三"), s("x"), true});
-        session.open();
         db().exec(s("insert into ywly (title, 用户) values ('直销', '张三'), ('代理', '李四'), ('直销', '李四')"));
-        state.CurrentUser = s("张三");
-        state.IsOrdinaryUser = false;
-        ctx = Context{fake.services(), &session, &state};
     }
 
-    Connection &db() { return session.connection(); }
-    Dataset &policies() { return session.dm().AdoShuixian; }
-
-    std::unique_ptr<TFrmShuiXianBaoDan> openNew()
-    {
-        state.EditMode = s("N");
-        auto e = std::make_unique<TFrmShuiXianBaoDan>(ctx);
-        e->show();
-        return e;
-    }
-
-    // The policy list's way: AdoShuixian on the row, in edit state, "M", load.
-    std::unique_ptr<TFrmShuiXianBaoDan> openOn(int row)
-    {
-        // As a list leaves it: open on its rows.
-        policies().reopen(policies().statement());
-        policies().moveTo(row);
-        policies().edit();
-        state.EditMode = s("M");
-        auto e = std::make_unique<TFrmShuiXianBaoDan>(ctx);
-        e->load();
-        e->show();
-        return e;
-    }
+    // As a list leaves it: freshly reopened on its rows.
+    void readyList() override { policies().reopen(policies().statement()); }
 
     // A stored policy; `more` names further columns and their values.
     qint64 storePolicy(const QString &no, const Row &more = {})
@@ -92,27 +51,6 @@ protected:
         }
         db().exec(s("insert into 水险投保单 (%1) values (%2)").arg(cols.join(u','), marks.join(u',')), values);
         return db().lastInsertId();
-    }
-
-    QList<Row> rows(const QString &sql, const QVariantList &params = {})
-    {
-        Query q(db(), sql);
-        q.bindAll(params);
-        QList<Row> out;
-        while (q.step()) {
-            Row r;
-            for (int c = 0; c < q.columnCount(); ++c) r.insert(q.columnName(c), q.value(c));
-            out << r;
-        }
-        return out;
-    }
-    Row policy(const QString &no) { return rows(s("select * from 水险投保单 where 保单号=?"), {no}).value(0); }
-    int count() { return db().scalar(s("select count(*) from 水险投保单")).toInt(); }
-
-    template <class T> static T *f(TFrmShuiXianBaoDan &e, const char *key) { return e.form().field<T>(s(key)); }
-    static QPushButton *button(TFrmShuiXianBaoDan &e, const char *name)
-    {
-        return e.findChild<QPushButton *>(QString::fromLatin1(name));
     }
 
     // The three required fields.
@@ -145,21 +83,6 @@ protected:
         e.accounts()->row(0).way->setText(s("网银"));  // typed: the marine way boxes take any text
         e.accounts()->profit()->setText(s("88"));
     }
-
-    // Every message as title|text.
-    QStringList messages() const { return fake.messages.texts(); }
-
-    static bool hasFocus(TFrmShuiXianBaoDan &e, QWidget *w)
-    {
-        QWidget *fw = e.focusWidget();
-        return fw && (fw == w || w->isAncestorOf(fw));
-    }
-
-    QTemporaryDir dir;
-    FakeServices fake;
-    Session session;
-    AppState state;
-    Context ctx;
 };
 
 const char *const kSaveTitle = "保存提示";
@@ -257,7 +180,7 @@ TEST_F(MarineFixture, NumberLengthThenDuplicateInBothModes)
         if (c.saved) {
             EXPECT_EQ(e->result(), QDialog::Accepted);
             EXPECT_EQ(count(), before + (c.modify ? 0 : 1));
-            EXPECT_EQ(policy(c.no)[s("用户")], s("张三"));
+            EXPECT_EQ(policyRow(c.no)[s("用户")], s("张三"));
         } else {
             EXPECT_TRUE(e->isVisible());
             EXPECT_EQ(e->tabs()->currentIndex(), 0);
@@ -319,7 +242,7 @@ TEST_F(MarineFixture, NewPolicyWritesEveryField)
 
         EXPECT_EQ(messages(), QStringList{s("提示|友情提示：\r您输入的投保单信息已成功添加！")});
         EXPECT_EQ(e->result(), QDialog::Accepted);
-        const Row p = policy(number(n));
+        const Row p = policyRow(number(n));
         ASSERT_FALSE(p.isEmpty());
         EXPECT_EQ(p[s("发票已出")].toLongLong(), c.issuedYes);
         EXPECT_EQ(p[s("发票未出")].toLongLong(), c.issuedNo);
@@ -514,7 +437,7 @@ TEST_F(MarineFixture, LoadedChecksCompareWithTheLoadedPremium)
         button(*e, "btnModify")->click();
         button(*e, "btnSave")->click();
         ASSERT_EQ(e->result(), QDialog::Accepted);
-        Row saved = policy(no);
+        Row saved = policyRow(no);
         for (const QString &k : saved.keys())
             if (!stored.contains(k)) saved.remove(k);
         EXPECT_EQ(differences(saved, expected), "");
@@ -615,14 +538,14 @@ TEST_F(MarineFixture, SaveAndNewClearsForTheNextPolicy)
         button(*other, "btnSave")->click();
         ASSERT_EQ(other->result(), QDialog::Accepted);
     }
-    Row saved = policy(number(1)), viaSave = policy(number(2));
+    Row saved = policyRow(number(1)), viaSave = policyRow(number(2));
     for (Row *r : {&saved, &viaSave}) r->remove(s("id")), r->remove(s("保单号"));
     EXPECT_EQ(differences(saved, viaSave), "");
 
     // The next policy, with neither invoice choice, goes in as a row of its own.
     fillValid(*e, number(3));
     button(*e, "btnSaveNew")->click();
-    const Row next = policy(number(3));
+    const Row next = policyRow(number(3));
     EXPECT_EQ(next[s("发票已出")].toLongLong(), 0);
     EXPECT_EQ(next[s("发票未出")].toLongLong(), 0);
     EXPECT_EQ(next[s("利润")].toLongLong(), 88);
@@ -731,26 +654,5 @@ TEST_F(MarineFixture, EnterWalksTheChainAndStopsAtTheInvoice)
 TEST_F(MarineFixture, EscAndTheCloseBoxAskBeforeTypedInputIsLost)
 {
     storePolicy(number(1));
-    TFrmShuiXianBaoDan *editor = nullptr;
-    auto keep = [&editor](std::unique_ptr<TFrmShuiXianBaoDan> e) -> std::unique_ptr<QDialog> {
-        editor = e.get();
-        return e;
-    };
-    tolvaris::testing::DiscardHarness h;
-    h.messages = &fake.messages;
-    h.openNew = [&] { return keep(openNew()); };
-    h.openModify = [&] {
-        auto e = openOn(0);
-        e->BitBtnModifyClick();
-        return keep(std::move(e));
-    };
-    h.textField = [](QDialog &d) { return f<QLineEdit>(static_cast<TFrmShuiXianBaoDan &>(d), "被保险人"); };
-    h.dropDown = [](QDialog &d) -> QComboBox * { return f<ComboField>(static_cast<TFrmShuiXianBaoDan &>(d), "保费币种"); };
-    h.dateField = [](QDialog &d) { return f<DateEdit>(static_cast<TFrmShuiXianBaoDan &>(d), "出单日期"); };
-    h.saveAndNew = [&](QDialog &) {
-        fillValid(*editor, number(2));
-        editor->BitBtnSaveNewClick();
-    };
-    h.storedRows = [&] { return count(); };
-    tolvaris::testing::runDiscardCases(h);
+    discardCases("被保险人", "保费币种", "出单日期", [](TFrmShuiXianBaoDan &e) { fillValid(e, number(2)); });
 }

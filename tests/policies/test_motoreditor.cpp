@@ -1,7 +1,5 @@
-#include "../ui/discard_cases.h"
 #include "accountstab.h"
-#include "fakeservices.h"
-#include "formbuilder.h"
+#include "editor_fixture.h"
 #include "frmchexianbaodan.h"
 
 #include <QApplication>
@@ -10,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,42 +22,12 @@ QString number(int n) { return s("21700002203010600") + QString::number(n).right
 
 using Row = QVariantMap;
 
-// A database file, a logged-in advanced user and fake services.
-class MotorFixture : public ::testing::Test {
+// A logged-in advanced user with his business sources.
+class MotorFixture : public tolvaris::testing::EditorFixture<TFrmCheXianBaodan> {
 protected:
-    MotorFixture() : session(dir.filePath(QStringLiteral("data.dat")))
+    MotorFixture()
     {
-        createDatabase(session.path(), {s("张三"), s("x"), true});
-        session.open();
         db().exec(s("insert into ywly (title, 用户) values ('直销', '张三'), ('代理', '李四'), ('直销', '李四')"));
-        state.CurrentUser = s("张三");
-        state.IsOrdinaryUser = false;
-        ctx = Context{fake.services(), &session, &state};
-    }
-
-    Connection &db() { return session.connection(); }
-    Dataset &policies() { return session.dm().AdoChexian; }
-    Dataset &customers() { return session.dm().ADOQuery1; }
-
-    std::unique_ptr<TFrmCheXianBaodan> openNew()
-    {
-        state.EditMode = s("N");
-        auto e = std::make_unique<TFrmCheXianBaodan>(ctx);
-        e->show();
-        return e;
-    }
-
-    // The policy list's way: AdoChexian on the row, in edit state, "M", load.
-    std::unique_ptr<TFrmCheXianBaodan> openOn(int row)
-    {
-        if (!policies().isActive()) policies().open();
-        policies().moveTo(row);
-        policies().edit();
-        state.EditMode = s("M");
-        auto e = std::make_unique<TFrmCheXianBaodan>(ctx);
-        e->load();
-        e->show();
-        return e;
     }
 
     // A stored policy with its companion customer row, as a new-policy save leaves them.
@@ -75,26 +42,6 @@ protected:
         return db().lastInsertId();
     }
 
-    QList<Row> rows(const QString &sql, const QVariantList &params = {})
-    {
-        Query q(db(), sql);
-        q.bindAll(params);
-        QList<Row> out;
-        while (q.step()) {
-            Row r;
-            for (int c = 0; c < q.columnCount(); ++c) r.insert(q.columnName(c), q.value(c));
-            out << r;
-        }
-        return out;
-    }
-    int count(const QString &table) { return db().scalar(s("select count(*) from ") + quoteIdent(table)).toInt(); }
-
-    template <class T> static T *f(TFrmCheXianBaodan &e, const char *key) { return e.form().field<T>(s(key)); }
-    static QPushButton *button(TFrmCheXianBaodan &e, const char *name)
-    {
-        return e.findChild<QPushButton *>(QString::fromLatin1(name));
-    }
-
     // Every required field filled and a valid cover period.
     void fillValid(TFrmCheXianBaodan &e, const QString &no)
     {
@@ -105,26 +52,6 @@ protected:
         f<QLineEdit>(e, "联系人")->setText(s("王小五"));
         f<DateEdit>(e, "保险止期")->setDate(fake.clock.today().addYears(1));
     }
-
-    // Every message as title|text.
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const auto &m : fake.messages.messages()) out << m.title + u'|' + m.text;
-        return out;
-    }
-
-    static bool hasFocus(TFrmCheXianBaodan &e, QWidget *w)
-    {
-        QWidget *fw = e.focusWidget();
-        return fw && (fw == w || w->isAncestorOf(fw));
-    }
-
-    QTemporaryDir dir;
-    FakeServices fake;
-    Session session;
-    AppState state;
-    Context ctx;
 };
 
 const char *const kSaveTitle = "保存提示";
@@ -907,26 +834,5 @@ TEST_F(MotorFixture, CallersOpenNewAndModifyThroughTheModalRunner)
 TEST_F(MotorFixture, EscAndTheCloseBoxAskBeforeTypedInputIsLost)
 {
     storePolicy(number(1), s("甲"));
-    TFrmCheXianBaodan *editor = nullptr;
-    auto keep = [&editor](std::unique_ptr<TFrmCheXianBaodan> e) -> std::unique_ptr<QDialog> {
-        editor = e.get();
-        return e;
-    };
-    tolvaris::testing::DiscardHarness h;
-    h.messages = &fake.messages;
-    h.openNew = [&] { return keep(openNew()); };
-    h.openModify = [&] {
-        auto e = openOn(0);
-        e->BitBtnModifyClick();
-        return keep(std::move(e));
-    };
-    h.textField = [](QDialog &d) { return f<QLineEdit>(static_cast<TFrmCheXianBaodan &>(d), "被保险人"); };
-    h.dropDown = [](QDialog &d) -> QComboBox * { return f<ComboField>(static_cast<TFrmCheXianBaodan &>(d), "车辆种类"); };
-    h.dateField = [](QDialog &d) { return f<DateEdit>(static_cast<TFrmCheXianBaodan &>(d), "初登年月"); };
-    h.saveAndNew = [&](QDialog &) {
-        fillValid(*editor, number(2));
-        editor->BitBtnSaveNewClick();
-    };
-    h.storedRows = [&] { return count(kMotorTable); };
-    tolvaris::testing::runDiscardCases(h);
+    discardCases("被保险人", "车辆种类", "初登年月", [this](TFrmCheXianBaodan &e) { fillValid(e, number(2)); });
 }

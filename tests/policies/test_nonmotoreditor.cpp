@@ -1,7 +1,5 @@
-#include "../ui/discard_cases.h"
 #include "accountstab.h"
-#include "fakeservices.h"
-#include "formbuilder.h"
+#include "editor_fixture.h"
 #include "frmgedaibaodan.h"
 
 #include <QApplication>
@@ -9,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,46 +23,16 @@ using Row = QVariantMap;
 
 const char *const kZeroText = "零元整";
 
-// A database file, a logged-in advanced user with his lists, and fake services.
-class NonMotorFixture : public ::testing::Test {
+// A logged-in advanced user with his lists.
+class NonMotorFixture : public tolvaris::testing::EditorFixture<TFrmGeDaiBaoDan> {
 protected:
-    NonMotorFixture() : session(dir.filePath(QStringLiteral("data.dat")))
+    NonMotorFixture()
     {
-        createDatabase(session.path(), {s("张三"), s("x"), true});
-        session.open();
         db().exec(s("insert into ywly (title, 用户) values ('直销', '张三'), ('代理', '李四')"));
         db().exec(s("insert into dkyh (title, 用户) values ('工商银行', '张三'), ('农业银行', '李四')"));
         db().exec(s("insert into bdlb (title, 用户) values ('雁塔区科技路1号', '张三')"));
         db().exec(s("insert into hylb (title, 用户) values ('金融', '张三'), ('教育', '李四')"));
         db().exec(s("insert into khlb (name) values ('重要客户'), ('一般客户')"));
-        state.CurrentUser = s("张三");
-        state.IsOrdinaryUser = false;
-        ctx = Context{fake.services(), &session, &state};
-    }
-
-    Connection &db() { return session.connection(); }
-    Dataset &policies() { return session.dm().AdoGedai; }
-    Dataset &customers() { return session.dm().ADOQuery1; }
-
-    std::unique_ptr<TFrmGeDaiBaoDan> openNew()
-    {
-        state.EditMode = s("N");
-        auto e = std::make_unique<TFrmGeDaiBaoDan>(ctx);
-        e->show();
-        return e;
-    }
-
-    // The policy list's way: AdoGedai on the row, in edit state, "M", load.
-    std::unique_ptr<TFrmGeDaiBaoDan> openOn(int row)
-    {
-        if (!policies().isActive()) policies().open();
-        policies().moveTo(row);
-        policies().edit();
-        state.EditMode = s("M");
-        auto e = std::make_unique<TFrmGeDaiBaoDan>(ctx);
-        e->load();
-        e->show();
-        return e;
     }
 
     // A stored policy of premium 1000 and, unless `contact` is null, the
@@ -93,27 +60,6 @@ protected:
         return db().lastInsertId();
     }
 
-    QList<Row> rows(const QString &sql, const QVariantList &params = {})
-    {
-        Query q(db(), sql);
-        q.bindAll(params);
-        QList<Row> out;
-        while (q.step()) {
-            Row r;
-            for (int c = 0; c < q.columnCount(); ++c) r.insert(q.columnName(c), q.value(c));
-            out << r;
-        }
-        return out;
-    }
-    Row policyRow(const QString &no) { return rows(s("select * from 个贷投保单 where 保单号=?"), {no}).value(0); }
-    int count(const QString &table) { return db().scalar(s("select count(*) from ") + quoteIdent(table)).toInt(); }
-
-    template <class T> static T *f(TFrmGeDaiBaoDan &e, const char *key) { return e.form().field<T>(s(key)); }
-    static QPushButton *button(TFrmGeDaiBaoDan &e, const char *name)
-    {
-        return e.findChild<QPushButton *>(QString::fromLatin1(name));
-    }
-
     // Every required field filled.
     static void fillValid(TFrmGeDaiBaoDan &e, const QString &no)
     {
@@ -121,20 +67,6 @@ protected:
         f<QLineEdit>(e, "被保险人")->setText(s("王五"));
         f<AmountEdit>(e, "保险费")->setPlainText(s("1000"));
         f<ComboField>(e, "业务来源")->setText(s("直销"));
-    }
-
-    // Every message as title|text.
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const auto &m : fake.messages.messages()) out << m.title + u'|' + m.text;
-        return out;
-    }
-
-    static bool hasFocus(TFrmGeDaiBaoDan &e, QWidget *w)
-    {
-        QWidget *fw = e.focusWidget();
-        return fw && (fw == w || w->isAncestorOf(fw));
     }
 
     // What the editor shows: every form field's text and the whole accounts
@@ -154,12 +86,6 @@ protected:
         }
         return out;
     }
-
-    QTemporaryDir dir;
-    FakeServices fake;
-    Session session;
-    AppState state;
-    Context ctx;
 };
 
 } // namespace
@@ -799,26 +725,5 @@ TEST_F(NonMotorFixture, EnterWalksThePolicyPageOnToTheAccounts)
 TEST_F(NonMotorFixture, EscAndTheCloseBoxAskBeforeTypedInputIsLost)
 {
     storePolicy(number(1), "甲");
-    TFrmGeDaiBaoDan *editor = nullptr;
-    auto keep = [&editor](std::unique_ptr<TFrmGeDaiBaoDan> e) -> std::unique_ptr<QDialog> {
-        editor = e.get();
-        return e;
-    };
-    tolvaris::testing::DiscardHarness h;
-    h.messages = &fake.messages;
-    h.openNew = [&] { return keep(openNew()); };
-    h.openModify = [&] {
-        auto e = openOn(0);
-        e->BitBtnModifyClick();
-        return keep(std::move(e));
-    };
-    h.textField = [](QDialog &d) { return f<QLineEdit>(static_cast<TFrmGeDaiBaoDan &>(d), "被保险人"); };
-    h.dropDown = [](QDialog &d) -> QComboBox * { return f<ComboField>(static_cast<TFrmGeDaiBaoDan &>(d), "证件类型"); };
-    h.dateField = [](QDialog &d) { return f<DateEdit>(static_cast<TFrmGeDaiBaoDan &>(d), "保险期限"); };
-    h.saveAndNew = [&](QDialog &) {
-        fillValid(*editor, number(2));
-        editor->BitBtnSaveNewClick();
-    };
-    h.storedRows = [&] { return count(s("个贷投保单")); };
-    tolvaris::testing::runDiscardCases(h);
+    discardCases("被保险人", "证件类型", "保险期限", [](TFrmGeDaiBaoDan &e) { fillValid(e, number(2)); });
 }
