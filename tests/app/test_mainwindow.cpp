@@ -706,12 +706,12 @@ TEST(MainWindow, ThePopUpRisesWhenTheWorklistHasRowsAndOpensIt)
         start = d.geometry();
         EXPECT_TRUE(t2->isActive());
         EXPECT_EQ(t2->interval(), 20);
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 if (heights.isEmpty() || heights.last() != d.height()) heights << d.height();
                 return d.height() == TFrmAlert::kDesignedHeight;
             },
-            5000);
+            5000));
         EXPECT_EQ(d.geometry().bottom(), start.bottom());
         static_cast<TFrmAlert &>(d).btnWorklist->click();
         return d.result();
