@@ -90,18 +90,17 @@ QVariant fromStored(const StoredValue &c)
 
 // ---------------------------------------------------------------- Query
 
-Query::Query(Connection &c, const QString &sql) : conn_(&c)
+Query::Query(Connection &c, const QString &sql) : Query(c, sql.toUtf8()) {}
+
+Query::Query(Connection &c, const QByteArray &u) : conn_(&c), key_(u)
 {
-    const QByteArray u = sql.toUtf8();
     if (auto it = c.cache_.find(u); it != c.cache_.end()) {
         stmt_ = it.value();
-        key_ = u;
         c.cache_.erase(it);
         return;
     }
-    key_ = u;
     if (const int rc = sqlite3_prepare_v2(c.db_, u.constData(), int(u.size()), &stmt_, nullptr); rc != SQLITE_OK)
-        throwFailure(rc, QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.db_), sql));
+        throwFailure(rc, QStringLiteral("数据库语句错误：%1\n%2").arg(errorText(c.db_), QString::fromUtf8(u)));
 }
 
 Query::Query(Query &&o) noexcept : conn_(o.conn_), stmt_(o.stmt_), key_(std::move(o.key_)) { o.stmt_ = nullptr; }

@@ -60,6 +60,8 @@ class Connection;
 class Query {
 public:
     Query(Connection &c, const QString &sql);
+    // The statement's text already in UTF-8 (one kept for many runs).
+    Query(Connection &c, const QByteArray &utf8);
     Query(Query &&o) noexcept;
     Query &operator=(Query &&) = delete;
     ~Query();

@@ -3,6 +3,7 @@
 #include "unitofwork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace tolvaris {
@@ -169,6 +170,14 @@ private:
 
 // --------------------------------------------------------------- Dataset
 
+namespace {
+quint64 nextLayoutStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
 Dataset::Dataset(QString name, Statement design, QObject *parent)
     : QObject(parent), name_(std::move(name)), stmt_(std::move(design))
 {
@@ -266,6 +275,7 @@ void Dataset::load(const Statement &st, bool withRows)
         keyCol_ = layout.keyCol;
         ownColumns_ = 0;
         insertStatement_ = updateStatement_ = {};
+        layoutStamp_ = nextLayoutStamp();
     }
     rows_ = std::move(rows);
     ++generation_;
@@ -504,37 +514,60 @@ void Dataset::requireTable() const
 void Dataset::setText(const QString &col, const QString &text, const QString &field)
 {
     requireEditing("修改字段");
-    const int c = requireColumn(col);
+    setTextAt(requireColumn(col), text, field);
+}
+
+void Dataset::setTextAt(int c, const QString &text, const QString &field)
+{
+    requireEditing("修改字段");
     const Col &k = cols_[size_t(c)];
     journal();
-    const ColumnDef def = k.def ? *k.def : ColumnDef{k.name, k.type, 0, {}};
-    buffer_[c] = storageFromText(def, text, field);
+    buffer_[c] = k.def ? storageFromText(*k.def, text, field) : storageFromText(ColumnDef{k.name, k.type, 0, {}}, text, field);
     modified_[size_t(c)] = true;
 }
 
 void Dataset::setValue(const QString &col, const QVariant &stored)
 {
     requireEditing("修改字段");
-    const int c = requireColumn(col);
+    setValueAt(requireColumn(col), stored);
+}
+
+void Dataset::setValueAt(int c, const QVariant &stored)
+{
+    requireEditing("修改字段");
     const Col &k = cols_[size_t(c)];
     journal();
-    QVariant v = stored;
-    if (k.def && k.def->type == ColType::Text && k.def->length > 0 && !v.isNull()
-        && v.toString().size() > k.def->length)
-        v = cutToLength(v.toString(), k.def->length);
-    buffer_[c] = v;
+    if (k.def && k.def->type == ColType::Text && k.def->length > 0 && !stored.isNull()) {
+        const QString t = stored.toString();
+        if (t.size() > k.def->length) {
+            buffer_[c] = cutToLength(t, k.def->length);
+            modified_[size_t(c)] = true;
+            return;
+        }
+    }
+    buffer_[c] = stored;
     modified_[size_t(c)] = true;
 }
 
-void Dataset::setMoney(const QString &col, Money m)
+void Dataset::setMoney(const QString &col, Money m) { setMoneyAt(requireColumn(col), m); }
+
+void Dataset::setMoneyAt(int c, Money m)
 {
-    const int c = requireColumn(col);
-    if (cols_[size_t(c)].type == ColType::Text) setValue(col, m.plainText());  // text-kept amounts
-    else setValue(col, moneyToStorage(m));
+    if (cols_[size_t(c)].type == ColType::Text) setValueAt(c, m.plainText());  // text-kept amounts
+    else setValueAt(c, moneyToStorage(m));
 }
 
-void Dataset::setDate(const QString &col, const QDate &d) { setValue(col, dateToStorage(d)); }
-void Dataset::setFlag(const QString &col, bool on) { setValue(col, qint64(on ? 1 : 0)); }
+void Dataset::setDate(const QString &col, const QDate &d)
+{
+    requireEditing("修改字段");
+    setDateAt(requireColumn(col), d);
+}
+
+void Dataset::setFlag(const QString &col, bool on)
+{
+    requireEditing("修改字段");
+    setFlagAt(requireColumn(col), on);
+}
 
 void Dataset::edit()
 {
@@ -576,6 +609,7 @@ void Dataset::post()
     UnitOfWork *w = journal();
     std::vector<bool> written(cols_.size(), false);
     QVariantList vals;
+    vals.reserve(columnCount() + 1);
     for (int c = 0; c < columnCount(); ++c) {
         if (c == keyCol_ || !modified_[size_t(c)] || !cols_[size_t(c)].def) continue;
         written[size_t(c)] = true;
@@ -584,7 +618,8 @@ void Dataset::post()
     if (state_ == State::Edit) {
         if (!vals.isEmpty()) {
             vals << buffer_[keyCol_];
-            conn_->exec(writeStatement(false, written), vals);
+            Query q(*conn_, writeStatement(false, written));
+            q.bindAll(vals).exec();
             // The row may have been deleted (or its key changed) since it was
             // read: then nothing was written, and the held row stays as stored.
             if (conn_->changes() != 1)
@@ -623,7 +658,7 @@ void Dataset::post()
 
 // The INSERT (returning the stored row) or UPDATE of the written columns,
 // kept for the next post: an editor writes the same columns every time.
-const QString &Dataset::writeStatement(bool insert, const std::vector<bool> &written)
+const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &written)
 {
     WriteStatement &s = insert ? insertStatement_ : updateStatement_;
     if (!s.text.isEmpty() && s.columns == written) return s.text;
@@ -635,12 +670,13 @@ const QString &Dataset::writeStatement(bool insert, const std::vector<bool> &wri
         marks << QStringLiteral("?");
     }
     if (!insert)
-        s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name));
+        s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name)).toUtf8();
     else if (names.isEmpty())
-        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t);
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t).toUtf8();
     else
         s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                     .toUtf8();
     s.columns = written;
     return s.text;
 }

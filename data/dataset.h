@@ -61,6 +61,12 @@ public:
     ColType columnType(int c) const { return c == kRecId ? ColType::Integer : cols_[size_t(c)].type; }
     int columnIndex(const QString &name) const;  // -1 when absent
     const TableDef *table() const { return table_; }
+    // The column's declaration in the table; null for a column of no table.
+    const ColumnDef *columnDef(int c) const { return cols_[size_t(c)].def; }
+    // Names this column map among all that any dataset has had: it changes
+    // whenever the columns do, so a caller can keep column positions found
+    // by name until then. 0 before the first open.
+    quint64 layoutStamp() const { return layoutStamp_; }
 
     // Rows and the current row (0-based index; -1 when there is none).
     int recordCount() const;
@@ -98,6 +104,13 @@ public:
     void setMoney(const QString &col, Money m);
     void setDate(const QString &col, const QDate &d);
     void setFlag(const QString &col, bool on);
+    // The same by column position (columnIndex()), for a caller that writes
+    // many columns on every save.
+    void setTextAt(int col, const QString &text, const QString &field = {});
+    void setValueAt(int col, const QVariant &stored);
+    void setMoneyAt(int col, Money m);
+    void setDateAt(int col, const QDate &d) { setValueAt(col, dateToStorage(d)); }
+    void setFlagAt(int col, bool on) { setValueAt(col, qint64(on ? 1 : 0)); }
 
     void edit();
     void append();    // a closed dataset is opened for appending first
@@ -157,7 +170,7 @@ private:
     void load(const Statement &st, bool withRows);
     bool readStored(qint64 key, QVariantList &vals) const;
     bool returnsOwnColumns(const Query &q);
-    const QString &writeStatement(bool insert, const std::vector<bool> &written);
+    const QByteArray &writeStatement(bool insert, const std::vector<bool> &written);
     int rowOfKey(qint64 key) const;
 
     UnitOfWork *journal();
@@ -180,10 +193,11 @@ private:
     QStringList quoted_;
     std::vector<QByteArray> colNames_;
     QString layoutText_;           // the statement text the table was found from
+    quint64 layoutStamp_ = 0;
     int ownColumns_ = 0;           // a table's "RETURNING *" gives our columns: 1 yes, -1 no, 0 not known yet
     struct WriteStatement {
         std::vector<bool> columns;
-        QString text;
+        QByteArray text;  // UTF-8, as the connection's statement cache keys it
     };
     WriteStatement insertStatement_, updateStatement_;
     std::unique_ptr<RowStore> rows_;

@@ -568,39 +568,92 @@ void AccountsTab::checkSavable() const
         if (overflowed_[f])
             throw ValueError(QStringLiteral("%1：计算结果超出允许的金额范围（%2），无法保存。")
                                  .arg(fieldName(s(kDerivedCaptions[f])), Money::boundText()));
-    auto amount = [](const AmountEdit *a, const QString &name) {
-        if (!a->value().inRange()) throw ValueError(amountRefusal(AmountProblem::OutOfRange, name, a->text()));
+    // The names are made only for a refusal: a save passes here every time.
+    auto amount = [](const AmountEdit *a, const auto &name) {
+        if (!a->value().inRange()) throw ValueError(amountRefusal(AmountProblem::OutOfRange, name(), a->text()));
     };
-    auto date = [](const DateEdit *d, const QString &name) {
-        if (!d->textIsDate()) throw ValueError(invalidDateMessage(name, d->text()));
+    auto date = [](const DateEdit *d, const auto &name) {
+        if (!d->textIsDate()) throw ValueError(invalidDateMessage(name(), d->text()));
     };
-    amount(premium_, s("保险费"));
-    if (s_.issueDate == AccountsSettings::IssueDate::Shown) date(issueDate_, s("出单日期"));
-    for (int i = 0; i < 4; ++i) amount(derived_[i], fieldName(s(kDerivedCaptions[i])));
+    amount(premium_, [] { return s("保险费"); });
+    if (s_.issueDate == AccountsSettings::IssueDate::Shown) date(issueDate_, [] { return s("出单日期"); });
+    for (int i = 0; i < 4; ++i) amount(derived_[i], [i] { return fieldName(s(kDerivedCaptions[i])); });
     for (const Row &r : rows_) {
-        amount(r.amount, fieldName(r.caption));
-        date(r.date, fieldName(r.caption) + s("时间"));
+        amount(r.amount, [&r] { return fieldName(r.caption); });
+        date(r.date, [&r] { return fieldName(r.caption) + s("时间"); });
     }
+}
+
+// The columns in the order save() writes them, with their positions in
+// `ds`, found by name once per column layout.
+const AccountsTab::SaveTargets &AccountsTab::saveTargets(const Dataset &ds) const
+{
+    SaveTargets &t = saveTargets_;
+    if (t.all.empty()) {
+        auto add = [&t](const QString &column, const QString &field = {}) { t.all.push_back({column, field, -1}); };
+        add(kProfitColumn, s("利润"));
+        if (s_.premiumSaved) add(s_.premiumColumn);
+        if (s_.issueDate == AccountsSettings::IssueDate::Shown) add(kIssueDateColumn);
+        for (int i = 0; i < 4; ++i) {
+            add(s(kRatioColumns[i]), fieldName(s(kRatioCaptions[i])));
+            add(s(kDerivedColumns[i]));
+        }
+        for (const Row &r : rows_) {
+            add(r.amountColumn);
+            add(r.amountColumn + s("方式"), fieldName(r.caption) + s("方式"));
+            add(r.amountColumn + s("日期"));
+            add(r.amountColumn + s("人工审核"));
+        }
+    }
+    if (t.stamp == 0 || t.stamp != ds.layoutStamp()) {
+        for (SaveTarget &x : t.all) {
+            const int c = ds.columnIndex(x.column);
+            x.index = c == Dataset::kRecId ? -1 : c;
+        }
+        t.stamp = ds.layoutStamp();
+    }
+    return t;
 }
 
 void AccountsTab::save(Dataset &ds) const
 {
     checkSavable();
+    // A column the dataset lacks goes by its name, which says so.
+    auto next = [it = saveTargets(ds).all.cbegin()]() mutable -> const SaveTarget & { return *it++; };
+    auto text = [&](const QString &value) {
+        const SaveTarget &x = next();
+        if (x.index >= 0) ds.setTextAt(x.index, value, x.field);
+        else ds.setText(x.column, value, x.field);
+    };
+    auto money = [&](Money m) {
+        const SaveTarget &x = next();
+        if (x.index >= 0) ds.setMoneyAt(x.index, m);
+        else ds.setMoney(x.column, m);
+    };
+    auto date = [&](const QDate &d) {
+        const SaveTarget &x = next();
+        if (x.index >= 0) ds.setDateAt(x.index, d);
+        else ds.setDate(x.column, d);
+    };
+    auto flag = [&](bool on) {
+        const SaveTarget &x = next();
+        if (x.index >= 0) ds.setFlagAt(x.index, on);
+        else ds.setFlag(x.column, on);
+    };
     // The only value that can be refused goes first, so a refusal leaves
     // the buffer as it was.
-    ds.setText(kProfitColumn, profit_->text(), s("利润"));
-    if (s_.premiumSaved) ds.setMoney(s_.premiumColumn, premium_->value());
-    if (s_.issueDate == AccountsSettings::IssueDate::Shown) ds.setDate(kIssueDateColumn, issueDate_->typedDate());
+    text(profit_->text());
+    if (s_.premiumSaved) money(premium_->value());
+    if (s_.issueDate == AccountsSettings::IssueDate::Shown) date(issueDate_->typedDate());
     for (int i = 0; i < 4; ++i) {
-        ds.setText(s(kRatioColumns[i]), ratios_[i]->text(), fieldName(s(kRatioCaptions[i])));
-        ds.setMoney(s(kDerivedColumns[i]), derived_[i]->value());
+        text(ratios_[i]->text());
+        money(derived_[i]->value());
     }
     for (const Row &r : rows_) {
-        const QString &col = r.amountColumn;
-        ds.setMoney(col, r.amount->value());
-        ds.setText(col + s("方式"), r.way->text(), fieldName(r.caption) + s("方式"));
-        ds.setDate(col + s("日期"), r.date->typedDate());
-        ds.setFlag(col + s("人工审核"), r.manual->isChecked());
+        money(r.amount->value());
+        text(r.way->text());
+        date(r.date->typedDate());
+        flag(r.manual->isChecked());
     }
 }
 

@@ -119,6 +119,18 @@ private:
     void watchRefusals(AmountEdit *amount, const QString &name);
     void watchRefusals(DateEdit *date, const QString &name);
     void checkSavable() const;
+    // A column save() writes: its name, its position in the dataset last
+    // saved into (-1: not found there), and the field name refusals use.
+    struct SaveTarget {
+        QString column;
+        QString field;
+        int index = -1;
+    };
+    struct SaveTargets {
+        quint64 stamp = 0;                  // Dataset::layoutStamp the positions are for
+        std::vector<SaveTarget> all;        // in the order save() writes them
+    };
+    const SaveTargets &saveTargets(const Dataset &ds) const;
     Money loadMoney(const Dataset &ds, const QString &column, const QString &name) const;
     void clearDerived(int f);
 
@@ -138,6 +150,7 @@ private:
     bool modify_ = false;
     bool overflowed_[4] = {};               // per formula: its last result was beyond the bound
     MessageService *messages_ = nullptr;
+    mutable SaveTargets saveTargets_;
 };
 
 } // namespace tolvaris

@@ -327,7 +327,16 @@ QString DateEdit::dateText() const { return tolvaris::dateText(date_); }
 
 bool DateEdit::textIsDate() const { return text().trimmed().isEmpty() || typedDate().isValid(); }
 
-QDate DateEdit::typedDate() const { return parseDateText(text()); }
+QDate DateEdit::typedDate() const
+{
+    const QString t = text();
+    if (!parsedKnown_ || t != parsedText_) {
+        parsed_ = parseDateText(t);
+        parsedText_ = t;
+        parsedKnown_ = true;
+    }
+    return parsed_;
+}
 
 void DateEdit::setDate(const QDate &d)
 {

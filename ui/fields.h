@@ -172,6 +172,11 @@ private:
 
     QDate date_;
     bool settingText_ = false;
+    // typedDate() of parsedText_: a save asks for it more than once, and
+    // reading a typed date takes several patterns.
+    mutable QString parsedText_;
+    mutable QDate parsed_;
+    mutable bool parsedKnown_ = false;
     QPointer<QDialog> calendar_;
     QCalendarWidget *calendarWidget_ = nullptr;
 };

@@ -473,13 +473,28 @@ void FormBuilder::save(Dataset &ds, int source) const
     }
     // Convert everything first: one bad value must not leave the others half-set.
     if (const Refusal r = refusal(source)) throw FieldValueError(r.message, r.field);
+    // The columns are found by name once per column layout: a save writes
+    // every field of a long form.
+    if (size_t(source) >= saveColumns_.size()) saveColumns_.resize(size_t(source) + 1);
+    SaveColumns &found = saveColumns_[size_t(source)];
+    if (found.stamp == 0 || found.stamp != ds.layoutStamp() || found.cols.size() != writes.size()) {
+        std::vector<int> cols;
+        cols.reserve(writes.size());
+        for (const Write &w : writes) {
+            const int c = ds.columnIndex(*w.column);
+            if (c < 0 || c == Dataset::kRecId)
+                throw DbError(QStringLiteral("数据集%1中没有字段“%2”").arg(ds.name(), *w.column));
+            cols.push_back(c);
+        }
+        found.cols = std::move(cols);
+        found.stamp = ds.layoutStamp();
+    }
     QVariantList stored;
     stored.reserve(qsizetype(writes.size()));
-    for (const Write &w : writes) {
-        const int c = ds.columnIndex(*w.column);
-        if (c < 0 || c == Dataset::kRecId)
-            throw DbError(QStringLiteral("数据集%1中没有字段“%2”").arg(ds.name(), *w.column));
-        const ColumnDef *def = ds.table() ? ds.table()->column(*w.column) : nullptr;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Write &w = writes[i];
+        const int c = found.cols[i];
+        const ColumnDef *def = ds.columnDef(c);
         const ColumnDef fallback = def ? ColumnDef{} : ColumnDef{*w.column, ds.columnType(c), 0, {}};
         const ColumnDef &col = def ? *def : fallback;
         try {
@@ -497,7 +512,7 @@ void FormBuilder::save(Dataset &ds, int source) const
             throw FieldValueError(message, widgets_[w.field]);
         }
     }
-    for (size_t i = 0; i < writes.size(); ++i) ds.setValue(*writes[i].column, stored[qsizetype(i)]);
+    for (size_t i = 0; i < writes.size(); ++i) ds.setValueAt(found.cols[i], stored[qsizetype(i)]);
 }
 
 // --------------------------------------------------------- whole form

@@ -224,6 +224,13 @@ private:
     EnterChain *chain_;
     std::function<QString(const FieldDecl &)> namer_;
     mutable std::vector<int> maxCache_;  // declaredMax per field; -2 not yet known
+    // Per source: the dataset columns save() writes, in order, found for
+    // the column layout `stamp` (Dataset::layoutStamp).
+    struct SaveColumns {
+        quint64 stamp = 0;
+        std::vector<int> cols;
+    };
+    mutable std::vector<SaveColumns> saveColumns_;
 };
 
 } // namespace tolvaris

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tolvaris;
 
 namespace {
@@ -337,6 +339,61 @@ TEST_F(DatasetTest, FieldCodecsOnWrite)
     d.edit();
     EXPECT_THROW(d.setText(QStringLiteral("nosuch"), QStringLiteral("1")), DbError);
     d.cancel();
+}
+
+// Writers that set many columns find them once and keep the positions
+// while the layout stamp stands: it must stand across reloads of the same
+// columns and change whenever the columns do.
+TEST_F(DatasetTest, LayoutStampFollowsTheColumnsAndPositionsWriteAsNamesDo)
+{
+    EXPECT_EQ(d.layoutStamp(), 0u);
+    d.reopen(Statement("select * from 个贷投保单"));
+    const quint64 all = d.layoutStamp();
+    EXPECT_NE(all, 0u);
+    d.reopen(Statement(s("select * from 个贷投保单 where id>?"), {qint64(0)}));
+    EXPECT_EQ(d.layoutStamp(), all);  // other rows, the same columns
+    d.close();
+    d.openForAppend();
+    EXPECT_EQ(d.layoutStamp(), all);
+    d.reopen(Statement("select id, 备注, 利润 from 个贷投保单"));
+    const quint64 three = d.layoutStamp();
+    EXPECT_NE(three, all);
+    d.reopen(Statement("select id, 利润, 备注 from 个贷投保单"));  // the same names, another order
+    EXPECT_NE(d.layoutStamp(), three);
+    Dataset other(QStringLiteral("other"));
+    other.setConnection(c.get());
+    other.reopen(Statement("select id, 利润, 备注 from 个贷投保单"));
+    EXPECT_NE(other.layoutStamp(), d.layoutStamp());  // never shared by two datasets
+
+    // Each setter by position stores what its by-name twin stores.
+    d.reopen(Statement("select * from 个贷投保单"));
+    struct Case { const char *column; std::function<void(Dataset &, int)> byPosition; std::function<void(Dataset &)> byName; };
+    const Case cases[] = {
+        {"利润", [](Dataset &x, int c) { x.setTextAt(c, QStringLiteral("120")); },
+                 [](Dataset &x) { x.setText(QStringLiteral("利润"), QStringLiteral("120")); }},
+        {"备注", [](Dataset &x, int c) { x.setValueAt(c, QString(60, QChar(u'长'))); },  // cut to the column's length
+                 [](Dataset &x) { x.setValue(QStringLiteral("备注"), QString(60, QChar(u'长'))); }},
+        {"保险费", [](Dataset &x, int c) { x.setMoneyAt(c, Money::fromUnits(12345678)); },
+                   [](Dataset &x) { x.setMoney(QStringLiteral("保险费"), Money::fromUnits(12345678)); }},
+        {"保险止期", [](Dataset &x, int c) { x.setDateAt(c, QDate(2025, 6, 30)); },
+                     [](Dataset &x) { x.setDate(QStringLiteral("保险止期"), QDate(2025, 6, 30)); }},
+        {"出单日期", [](Dataset &x, int c) { x.setDateAt(c, QDate()); },
+                     [](Dataset &x) { x.setDate(QStringLiteral("出单日期"), QDate()); }},
+    };
+    for (const Case &k : cases) {
+        const int col = d.columnIndex(s(k.column));
+        ASSERT_GE(col, 0) << k.column;
+        d.append();
+        k.byPosition(d, col);
+        d.post();
+        const QVariant viaPosition = stored(k.column, d.value(QStringLiteral("id")).toLongLong());
+        d.append();
+        k.byName(d);
+        d.post();
+        EXPECT_EQ(viaPosition, stored(k.column, d.value(QStringLiteral("id")).toLongLong())) << k.column;
+        EXPECT_FALSE(viaPosition.isNull()) << k.column;
+    }
+    EXPECT_THROW(d.setValueAt(d.columnIndex(QStringLiteral("利润")), qint64(1)), DbError);  // not editing
 }
 
 TEST_F(DatasetTest, EmptyAndZeroAmountsAreNotSelectedByNotZero)

@@ -197,6 +197,40 @@ TEST(FormBuilder, LoadThenSaveCopiesTheRowExactly)
     EXPECT_EQ(db.row(s("khgx"), custCols, 1), custBefore);
 }
 
+// A save keeps the columns it found until the dataset's columns change: a
+// dataset reopened with the same columns in another order gets every value
+// in its own column still.
+TEST(FormBuilder, SaveFollowsADatasetWhoseColumnsMoved)
+{
+    Db db;
+    Form f;
+    f.builder.setListOnlyMode(false);
+    f.builder.load(db.motor);
+    db.motor.append();
+    f.builder.save(db.motor);
+    db.motor.post();
+    EXPECT_EQ(db.row(kMotorTable, kMotorCols, db.motor.value(s("id")).toLongLong()), kMotorRow);
+
+    QStringList reversed;
+    for (auto it = kMotorCols.crbegin(); it != kMotorCols.crend(); ++it) reversed << quoteIdent(*it);
+    db.motor.reopen(Statement(s("select %1, id from 车险投保单").arg(reversed.join(u','))));
+    db.motor.append();
+    f.builder.save(db.motor);
+    db.motor.post();
+    EXPECT_EQ(db.row(kMotorTable, kMotorCols, db.motor.value(s("id")).toLongLong()), kMotorRow);
+
+    // A dataset without one of the form's columns is refused by name.
+    db.motor.reopen(Statement(s("select id, 保单号 from 车险投保单")));
+    db.motor.append();
+    try {
+        f.builder.save(db.motor);
+        ADD_FAILURE() << "saved into a dataset without the form's columns";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(s("业务来源"))) << e.message().toStdString();
+    }
+    db.motor.cancel();
+}
+
 TEST(FormBuilder, ABadValueNamesTheCaptionAndWritesNothing)
 {
     Db db;
