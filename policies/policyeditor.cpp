@@ -364,7 +364,8 @@ void PolicyEditor::refuse(const QString &title, const QString &text, int tab, QW
 bool PolicyEditor::checksPass(bool newSave)
 {
     const auto &order = newSave && !decl_.requiredOnNewSave.empty() ? decl_.requiredOnNewSave : decl_.required;
-    return requiredFieldsFilled(order) && extraChecks() && numberLengthValid() && numberUnique();
+    // A new policy's number is checked inside its save's transaction.
+    return requiredFieldsFilled(order) && extraChecks() && numberLengthValid() && (newMode_ || numberUnique());
 }
 
 bool PolicyEditor::requiredFieldsFilled(const std::vector<RequiredField> &order)
@@ -387,7 +388,7 @@ bool PolicyEditor::numberLengthValid()
     return false;
 }
 
-bool PolicyEditor::numberUnique()
+bool PolicyEditor::numberTaken()
 {
     const QString number = edNumber_->text();
     // Whether any other stored policy has the number; one indexed probe.
@@ -395,11 +396,21 @@ bool PolicyEditor::numberUnique()
         ? ctx_.db().scalar(QStringLiteral("select 1 from %1 where 保单号=? limit 1").arg(facts_.table), {number})
         : ctx_.db().scalar(QStringLiteral("select 1 from %1 where id <>? and 保单号=? limit 1").arg(facts_.table),
                            {policies().value(QStringLiteral("id")), number});
-    if (found.isNull()) return true;
+    return !found.isNull();
+}
+
+void PolicyEditor::refuseDuplicate()
+{
     refuse(kNoticeTitle,
            newMode_ ? QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新输入")
                     : QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新修改"),
            tabOf(edNumber_), edNumber_);
+}
+
+bool PolicyEditor::numberUnique()
+{
+    if (!numberTaken()) return true;
+    refuseDuplicate();
     return false;
 }
 
@@ -475,10 +486,17 @@ bool PolicyEditor::insertPolicy()
 {
     if (!valuesStorable()) return false;
     Dataset &pol = policies();
-    return guardedSave([&] {
+    bool duplicate = false;
+    const bool saved = guardedSave([&] {
+        UnitOfWork w(ctx_.db());
+        // Under the write lock: no other writer can store the number between
+        // this check and the insert. A duplicate ends the unit unwritten.
+        if (numberTaken()) {
+            duplicate = true;
+            return;
+        }
         // A dataset no window shows need not load its rows to take one more.
         if (!pol.isActive()) pol.openForAppend();
-        UnitOfWork w(ctx_.db());
         pol.append();
         writePolicy(pol);
         // Companion rows first, then the policy: all or nothing.
@@ -486,6 +504,9 @@ bool PolicyEditor::insertPolicy()
         w.post(pol);
         w.commit();
     });
+    // Told once the lock is given up.
+    if (duplicate) refuseDuplicate();
+    return saved && !duplicate;
 }
 
 bool PolicyEditor::updatePolicy()

@@ -142,6 +142,8 @@ private:
     bool requiredFieldsFilled(const std::vector<RequiredField> &order);
     bool numberLengthValid();
     bool numberUnique();
+    bool numberTaken();
+    void refuseDuplicate();
     bool valuesStorable();
     bool insertPolicy();
     bool updatePolicy();

@@ -29,6 +29,28 @@ dismiss_reminder() {
     xdotool key Return
     gone '^续保提醒$' || fail "the reminder pop-up stayed"
 }
+# Opens a window of title pattern TITLE through the main window's menu keys
+# (KEYS...) and prints its id. On a loaded machine a late reminder pop-up or
+# a slow menu can swallow the keys: then the pop-up is answered, open menus
+# are closed and the keys are pressed again, three times at most.
+menu_open() {
+    local title=$1 w r
+    shift
+    for _ in 1 2 3; do
+        focus "$MAIN"
+        xdotool key --delay 100 "$@"
+        w=$(timeout 8 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1) || true
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        r=$(xdotool search --onlyvisible --name '^续保提醒$' 2>/dev/null | head -n 1) || true
+        if [ -n "$r" ]; then
+            focus "$r"
+            xdotool key Return
+            gone '^续保提醒$' || true
+        fi
+        xdotool key Escape Escape
+    done
+    return 1
+}
 # How many POSIX locks the program (PID) holds on FILE, from /proc/locks.
 locks_on() {
     local ino

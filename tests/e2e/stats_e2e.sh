@@ -46,8 +46,7 @@ inside() {
     dismiss_reminder
     focus "$MAIN"
     # "统计分析" is the seventh menu; "业务统计" its first item.
-    xdotool key --delay 100 alt Right Right Right Right Right Right Down Return
-    DLG=$(find_window '^本月业务统计$') || true
+    DLG=$(menu_open '^本月业务统计$' alt Right Right Right Right Right Right Down Return) || true
     [ -n "$DLG" ] || fail "the statistics window did not open; output: $(cat "$WORK/program.log")"
     focus "$DLG"
     sleep 0.5
