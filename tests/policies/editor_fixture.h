@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -56,6 +57,42 @@ protected:
         e->load();
         e->show();
         return e;
+    }
+
+    // openOn, then "修改": the row ready to be saved.
+    std::unique_ptr<Editor> openModifying(int row)
+    {
+        auto e = openOn(row);
+        button(*e, "btnModify")->click();
+        return e;
+    }
+
+    // A modify save of row 0 (stored as `own`): another row's number
+    // (`other`) is refused with the modify-mode text, its own number passes
+    // on to the confirmation and the save.
+    void expectModifyRefusesOthersNumber(const QString &own, const QString &other)
+    {
+        fake.messages.calls.clear();
+        auto e = openModifying(0);
+        f<QLineEdit>(*e, "保单号")->setText(other);
+        button(*e, "btnSave")->click();
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("提示|您输入的保单号在数据库中已存在！\r\r请检查后重新修改")});
+        EXPECT_TRUE(e->isVisible());
+
+        fake.messages.calls.clear();
+        f<QLineEdit>(*e, "保单号")->setText(own);
+        button(*e, "btnSave")->click();
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("编辑保存提示|您确认要保存编辑后的数据吗？")});
+        EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Question);
+        EXPECT_EQ(e->result(), QDialog::Accepted);
+        EXPECT_FALSE(e->isVisible());
+    }
+
+    // Empties a line edit or a drop-down as the user would.
+    static void empty(Editor &e, const char *key)
+    {
+        if (auto *combo = f<ComboField>(e, key)) combo->clearText();
+        else f<QLineEdit>(e, key)->clear();
     }
 
     // The shared dataset as the list left it before openOn: opened once and

@@ -120,16 +120,14 @@ TEST_F(MarineFixture, RequiredFieldsInOrderInEverySave)
             fake.messages.calls.clear();
             std::unique_ptr<TFrmShuiXianBaoDan> e;
             if (kind == SaveModify) {
-                e = openOn(0);
-                button(*e, "btnModify")->click();
+                e = openModifying(0);
             } else {
                 e = openNew();
                 fillValid(*e, number(2));
             }
             e->tabs()->setCurrentIndex(1);
             for (const char *key : c.emptied) {
-                if (auto *combo = f<ComboField>(*e, key)) combo->clearText();
-                else f<QLineEdit>(*e, key)->clear();
+                empty(*e, key);
             }
             const QList<Row> before = rows(s("select * from 水险投保单"));
             button(*e, kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click();

@@ -94,16 +94,14 @@ TEST_F(MotorFixture, RequiredFieldsInEachSavesOrder)
         fake.messages.calls.clear();
         std::unique_ptr<TFrmCheXianBaodan> e;
         if (c.kind == SaveModify) {
-            e = openOn(0);
-            button(*e, "btnModify")->click();
+            e = openModifying(0);
         } else {
             e = openNew();
             fillValid(*e, number(2));
         }
         e->tabs()->setCurrentIndex(2);
         for (const char *key : c.emptied) {
-            if (auto *combo = f<ComboField>(*e, key)) combo->clearText();
-            else f<QLineEdit>(*e, key)->clear();
+            empty(*e, key);
         }
         const Row before = rows(s("select * from 车险投保单")).first();
         button(*e, c.kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click();
@@ -211,21 +209,7 @@ TEST_F(MotorFixture, DuplicateNumbersRefusedExceptTheRowsOwn)
         EXPECT_TRUE(hasFocus(*e, f<QLineEdit>(*e, "保单号")));
     }
     // Modify mode: another row's number is refused, its own is accepted.
-    fake.messages.calls.clear();
-    auto e = openOn(0);
-    button(*e, "btnModify")->click();
-    f<QLineEdit>(*e, "保单号")->setText(number(2));
-    button(*e, "btnSave")->click();
-    EXPECT_EQ(messages(), QStringList{s("提示|您输入的保单号在数据库中已存在！\r\r请检查后重新修改")});
-    EXPECT_TRUE(e->isVisible());
-
-    fake.messages.calls.clear();
-    f<QLineEdit>(*e, "保单号")->setText(number(1));
-    button(*e, "btnSave")->click();
-    EXPECT_EQ(messages(), QStringList{s("编辑保存提示|您确认要保存编辑后的数据吗？")});
-    EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Question);
-    EXPECT_EQ(e->result(), QDialog::Accepted);
-    EXPECT_FALSE(e->isVisible());
+    expectModifyRefusesOthersNumber(number(1), number(2));
 }
 
 // ------------------------------------------------------------- writes

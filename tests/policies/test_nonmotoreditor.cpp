@@ -199,20 +199,7 @@ TEST_F(NonMotorFixture, DuplicateNumbersRefusedExceptTheRowsOwn)
         EXPECT_EQ(count(s("khgx")), 2);
         EXPECT_TRUE(e->isVisible());
     }
-    fake.messages.calls.clear();
-    auto e = openOn(0);
-    button(*e, "btnModify")->click();
-    f<QLineEdit>(*e, "保单号")->setText(number(2));
-    button(*e, "btnSave")->click();
-    EXPECT_EQ(messages(), QStringList{s("提示|您输入的保单号在数据库中已存在！\r\r请检查后重新修改")});
-    EXPECT_TRUE(e->isVisible());
-
-    fake.messages.calls.clear();
-    f<QLineEdit>(*e, "保单号")->setText(number(1));
-    button(*e, "btnSave")->click();
-    EXPECT_EQ(messages(), QStringList{s("编辑保存提示|您确认要保存编辑后的数据吗？")});
-    EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Question);
-    EXPECT_EQ(e->result(), QDialog::Accepted);
+    expectModifyRefusesOthersNumber(number(1), number(2));
 }
 
 TEST_F(NonMotorFixture, UnstorableValuesRefusedAndTextsKeptToTheirColumns)
