@@ -51,6 +51,22 @@ menu_open() {
     done
     return 1
 }
+# After a policy editor's save: its notice ("提示", not a refusal under
+# "保存提示") is answered, and the editor of title pattern EDITOR closes.
+# SHOT names the screenshot taken with the notice.
+expect_saved() {
+    local editor=$1 shot_name=$2 msg title
+    msg=$(find_window '^(提示|保存提示)$') || true
+    [ -n "$msg" ] || fail "no message after saving the policy"
+    shot "$shot_name"
+    title=$(xdotool getwindowname "$msg")
+    [ "$title" = 提示 ] || fail "the save was refused with a \"$title\" message (see $shot_name)"
+    focus "$msg"
+    xdotool key Return
+    gone '^提示$' || fail "the message did not close"
+    gone "$editor" || fail "the editor stayed open after the save (see $shot_name)"
+    kill -0 "$PID" 2>/dev/null || fail "the program ended after the save"
+}
 # How many POSIX locks the program (PID) holds on FILE, from /proc/locks.
 locks_on() {
     local ino

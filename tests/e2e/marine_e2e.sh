@@ -70,16 +70,7 @@ inside() {
     press Return 38
     xdotool key Return
 
-    MSG=$(find_window '^(提示|保存提示)$') || true
-    [ -n "$MSG" ] || fail "no message after saving the policy"
-    shot marine_e2e_saved.png
-    TITLE=$(xdotool getwindowname "$MSG")
-    [ "$TITLE" = 提示 ] || fail "the save was refused with a \"$TITLE\" message (see marine_e2e_saved.png)"
-    focus "$MSG"
-    xdotool key Return
-    gone '^提示$' || fail "the message did not close"
-    gone '^水险投保单$' || fail "the editor stayed open after the save (see marine_e2e_saved.png)"
-    kill -0 "$PID" 2>/dev/null || fail "the program ended after the save"
+    expect_saved '^水险投保单$' marine_e2e_saved.png
 
     ROW=$(db "select 业务来源 <> '', 保单流水号, 被保险人, 保险金额, 保险金额币种, 保费, 保费币种, 费率, 发票已出,
                      发票未出, 出单日期, 联系人, 备注, 净保费比例, 净保费, 险种名称, 用户, 审核

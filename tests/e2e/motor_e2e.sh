@@ -56,16 +56,7 @@ inside() {
     press Return 40
     xdotool key Return
 
-    MSG=$(find_window '^(提示|保存提示)$') || true
-    [ -n "$MSG" ] || fail "no message after saving the policy"
-    shot motor_e2e_saved.png
-    TITLE=$(xdotool getwindowname "$MSG")
-    [ "$TITLE" = 提示 ] || fail "the save was refused with a \"$TITLE\" message (see motor_e2e_saved.png)"
-    focus "$MSG"
-    xdotool key Return
-    gone '^提示$' || fail "the message did not close"
-    gone '^机动车辆保险投保单$' || fail "the editor stayed open after the save (see motor_e2e_saved.png)"
-    kill -0 "$PID" 2>/dev/null || fail "the program ended after the save"
+    expect_saved '^机动车辆保险投保单$' motor_e2e_saved.png
 
     ROW=$(db "select 业务来源 <> '', 车辆种类, 被保险人, 行驶证车主, 证件类型, 联系人, 保险起期, 保险止期, 保险费合计,
                      险种, 用户 from 车险投保单 where 保单号='$NUMBER'")

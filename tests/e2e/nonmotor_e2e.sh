@@ -82,16 +82,9 @@ inside() {
     shot nonmotor_e2e_accounts.png
     xdotool key --delay 50 Tab Tab Return
 
-    MSG=$(find_window '^(提示|保存提示)$') || true
-    [ -n "$MSG" ] || fail "no message after saving the policy"
-    shot nonmotor_e2e_saved.png
+    expect_saved '^非车险保险单$' nonmotor_e2e_saved.png
     TEXT=$(db "select count(*) from 个贷投保单 where 保单号='$NUMBER'")
     [ "$TEXT" = 1 ] || fail "the save wrote no policy (see nonmotor_e2e_saved.png)"
-    focus "$MSG"
-    xdotool key Return
-    gone '^提示$' || fail "the message did not close"
-    gone '^非车险保险单$' || fail "the editor stayed open after the save (see nonmotor_e2e_saved.png)"
-    kill -0 "$PID" 2>/dev/null || fail "the program ended after the save"
 
     ROW=$(db "select 被保险人, 证件类型, 证件号码, 保险住房详细地址, 贷款银行, 受益人, 保险期限, 保险止期,
                      财产损失保险保险金额, 财产损失保险保险金额大写, 还贷保证保险赔偿限额大写, 保险年费率, 保险费,
