@@ -248,31 +248,13 @@ QString TFrmCheXianBaodan::messageName(const FieldDecl &d) const
 
 void TFrmCheXianBaodan::insertCompanions(UnitOfWork &w)
 {
-    // The policy's row in the customer register.
-    Dataset &cus = ctx().dm().ADOQuery1;
-    if (!cus.isActive()) cus.openForAppend();
-    cus.append();
-    cus.setText(QStringLiteral("zlxr"), textOf(cContact));
-    cus.setText(QStringLiteral("xianzhong"), ctx().state->PolicyKind);
-    cus.setText(QStringLiteral("khly"), textOf(cSource));
-    cus.setText(QStringLiteral("baodanhao"), textOf(cNumber));
-    cus.setText(QStringLiteral("用户"), ctx().state->CurrentUser);
-    w.post(cus);
+    // The customer register keeps the policy's contact.
+    insertCustomerRow(w, [this](Dataset &cus) { cus.setText(QStringLiteral("zlxr"), textOf(cContact)); });
 }
 
-void TFrmCheXianBaodan::updateCompanions(UnitOfWork &, const QVariant &storedNumber)
+void TFrmCheXianBaodan::updateCompanions(UnitOfWork &w, const QVariant &storedNumber)
 {
-    // The companion customer row is the one this policy's new-policy save
-    // created: its number is the policy's stored (old) number and its kind
-    // the motor kind. It is found by key in the table, not in ADOQuery1,
-    // whose statement belongs to whichever list loaded it last and may not
-    // hold the row (an open list that does hold it reads it again after the
-    // commit). Should older rows carry the same number (a policy deleted and
-    // entered again), the newest is this policy's; no other customer row is
-    // touched.
-    ctx().db().exec(QStringLiteral("update khgx set zlxr=?, khly=?, baodanhao=? where ID=(select max(ID) from khgx"
-                                   " where baodanhao=? and xianzhong=?)"),
-                    {textOf(cContact), textOf(cSource), textOf(cNumber), storedNumber, kKindMotor});
+    updateCustomerRow(w, storedNumber, [this](Dataset &cus) { cus.setText(QStringLiteral("zlxr"), textOf(cContact)); });
 }
 
 void TFrmCheXianBaodan::afterClearForNext() { accounts()->premium()->clearValue(); }

@@ -202,60 +202,23 @@ void TFrmGeDaiBaoDan::refreshCapitals()
 
 // ------------------------------------------------------------- hooks
 
-void TFrmGeDaiBaoDan::writeCustomerLinks(Dataset &customer)
-{
-    customer.setText(QStringLiteral("baodanhao"), textOf(cNumber));
-    customer.setText(QStringLiteral("xianzhong"), ctx().state->PolicyKind);
-    customer.setText(QStringLiteral("khly"), textOf(cSource));
-}
-
 void TFrmGeDaiBaoDan::insertCompanions(UnitOfWork &w)
 {
-    // The policy's row in the customer register.
-    Dataset &cus = ctx().dm().ADOQuery1;
-    if (!cus.isActive()) cus.openForAppend();
-    cus.append();
-    form().save(cus, 1);
-    writeCustomerLinks(cus);
-    cus.setText(QStringLiteral("用户"), ctx().state->CurrentUser);
-    w.post(cus);
+    insertCustomerRow(w, [this](Dataset &cus) { form().save(cus, 1); });
 }
 
 void TFrmGeDaiBaoDan::updateCompanions(UnitOfWork &w, const QVariant &storedNumber)
 {
-    // The customer row this policy's new-policy save added, found by key in
-    // the table rather than wherever ADOQuery1 stands; no other row is
-    // touched, and none is written when there is none. An open list that
-    // holds the row reads it again after the commit.
-    const QVariant key = companionCustomerKey(ctx().db(), facts(), storedNumber.toString());
-    if (key.isNull()) return;
-    Dataset row(QStringLiteral("khgxCompanion"));
-    row.setConnection(&ctx().db());
-    row.reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
-    if (row.recordCount() == 0) return;
-    row.edit();
-    form().save(row, 1);
-    writeCustomerLinks(row);
-    w.post(row);
+    updateCustomerRow(w, storedNumber, [this](Dataset &cus) { form().save(cus, 1); });
 }
 
 void TFrmGeDaiBaoDan::loadCompanions()
 {
     // The customer page from the loaded policy's own customer row, or empty
     // when it has none, for the opener's load and each step alike.
-    const QVariant key = companionCustomerKey(ctx().db(), facts(), policies().text(cNumber));
-    bool loaded = false;
-    if (!key.isNull()) {
-        Dataset row(QStringLiteral("khgxCompanion"));
-        row.setConnection(&ctx().db());
-        row.reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
-        if (row.recordCount() > 0) {
-            row.first();
-            form().load(row, 1);
-            loaded = true;
-        }
-    }
-    if (!loaded) form().clearSource(1);
+    const std::unique_ptr<Dataset> row = customerRow(policies().text(cNumber));
+    if (row) form().load(*row, 1);
+    else form().clearSource(1);
     // The capital numerals always read the amounts beside them.
     refreshCapitals();
 }

@@ -34,7 +34,6 @@ private:
     void fillLists();
     void refreshCapitals();
     // The policy's columns of the customer row besides its page.
-    void writeCustomerLinks(Dataset &customer);
 
     struct Capital {
         AmountEdit *amount;

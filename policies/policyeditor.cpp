@@ -118,11 +118,6 @@ int PolicyEditor::tabOf(QWidget *w) const
     return tabs()->currentIndex();
 }
 
-QPushButton *PolicyEditor::button(const char *objectName) const
-{
-    return findChild<QPushButton *>(QString::fromLatin1(objectName), Qt::FindDirectChildrenOnly);
-}
-
 void PolicyEditor::buildButtons()
 {
     auto make = [this](const char *name, const QString &text) {
@@ -451,10 +446,7 @@ bool PolicyEditor::guardedSave(const std::function<void()> &write)
     } catch (const DbError &e) {
         if (e.isConstraint()) {
             // A unique index on the number answers like the duplicate check.
-            refuse(kNoticeTitle,
-                   newMode_ ? QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新输入")
-                            : QStringLiteral("您输入的保单号在数据库中已存在！\r\r请检查后重新修改"),
-                   tabOf(edNumber_), edNumber_);
+            refuseDuplicate();
         } else {
             ctx_.messages().error(this, kNoticeTitle, e.message());
         }
@@ -464,13 +456,6 @@ bool PolicyEditor::guardedSave(const std::function<void()> &write)
 
 // ------------------------------------------------------------- writes
 
-void PolicyEditor::writeExtraColumns(Dataset &pol) const
-{
-    pol.setText(facts_.kindColumn, ctx_.state->PolicyKind);
-    pol.setText(QStringLiteral("审核"), ctx_.state->AuditState);
-    pol.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
-}
-
 // Every saved column of the editor into the policy row's buffer. The
 // accounts tab goes first: its one refusable value (the profit) is set
 // before anything else, and the form converts all its values before it
@@ -479,7 +464,59 @@ void PolicyEditor::writePolicy(Dataset &pol) const
 {
     accounts_->save(pol);
     form_->save(pol);
-    writeExtraColumns(pol);
+    pol.setText(facts_.kindColumn, ctx_.state->PolicyKind);
+    pol.setText(QStringLiteral("审核"), ctx_.state->AuditState);
+    pol.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+}
+
+// ------------------------------------------------------------- customer row
+
+namespace {
+
+void writeCustomerLinks(Dataset &cus, const QString &number, const QString &kind, const QString &source)
+{
+    cus.setText(QStringLiteral("baodanhao"), number);
+    cus.setText(QStringLiteral("xianzhong"), kind);
+    cus.setText(QStringLiteral("khly"), source);
+}
+
+} // namespace
+
+void PolicyEditor::insertCustomerRow(UnitOfWork &w, const std::function<void(Dataset &)> &fill)
+{
+    Dataset &cus = ctx_.dm().ADOQuery1;
+    if (!cus.isActive()) cus.openForAppend();
+    cus.append();
+    fill(cus);
+    writeCustomerLinks(cus, textOf(decl_.numberKey), ctx_.state->PolicyKind, textOf(QStringLiteral("业务来源")));
+    cus.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+    w.post(cus);
+}
+
+std::unique_ptr<Dataset> PolicyEditor::customerRow(const QString &policyNumber)
+{
+    // Should older rows carry the same number (a policy deleted and entered
+    // again), the newest is this policy's.
+    const QVariant key = companionCustomerKey(ctx_.db(), facts_, policyNumber);
+    if (key.isNull()) return nullptr;
+    auto row = std::make_unique<Dataset>(QStringLiteral("khgxCompanion"));
+    row->setConnection(&ctx_.db());
+    row->reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
+    if (row->recordCount() == 0) return nullptr;
+    row->first();
+    return row;
+}
+
+void PolicyEditor::updateCustomerRow(UnitOfWork &w, const QVariant &storedNumber,
+                                     const std::function<void(Dataset &)> &fill)
+{
+    // An open list that holds the row reads it again after the commit.
+    const std::unique_ptr<Dataset> row = customerRow(storedNumber.toString());
+    if (!row) return;
+    row->edit();
+    fill(*row);
+    writeCustomerLinks(*row, textOf(decl_.numberKey), ctx_.state->PolicyKind, textOf(QStringLiteral("业务来源")));
+    w.post(*row);
 }
 
 bool PolicyEditor::insertPolicy()

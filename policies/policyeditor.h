@@ -107,8 +107,6 @@ protected:
     virtual void loadCompanions() {}
     // After the form and the accounts tab are cleared for the next policy.
     virtual void afterClearForNext() {}
-    // Columns the save writes beside the fields (kind, audit state, user).
-    virtual void writeExtraColumns(Dataset &policy) const;
     // How a refused value names its field.
     virtual QString messageName(const FieldDecl &d) const;
 
@@ -122,8 +120,19 @@ protected:
     int tabOf(QWidget *w) const;
     // The business sources of the rights (each title once), into `combo`.
     void fillSources(ComboField *combo);
-    QPushButton *button(const char *objectName) const;
-    DiscardGuard *discardGuard() const { return guard_; }
+    // The policy's row in the customer register, for the editors that keep
+    // one: `fill` sets the editor's own columns, then the links to the
+    // policy (number, kind, source) are written. Appended through ADOQuery1
+    // and posted in `w`.
+    void insertCustomerRow(UnitOfWork &w, const std::function<void(Dataset &)> &fill);
+    // The customer row this policy's new-policy save added, found by the
+    // policy's stored number and kind in the table (not wherever ADOQuery1
+    // stands), updated the same way in `w`. No other row is touched, and
+    // nothing is written when there is none.
+    void updateCustomerRow(UnitOfWork &w, const QVariant &storedNumber,
+                           const std::function<void(Dataset &)> &fill);
+    // That row read into a dataset of its own; nullptr when there is none.
+    std::unique_ptr<Dataset> customerRow(const QString &policyNumber);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
