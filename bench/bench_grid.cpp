@@ -7,6 +7,7 @@
 // --policies 100000). Without one, a temporary database with 100,000 motor
 // policies is filled first. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
+#include "paintwatch.h"
 #include "datagrid.h"
 #include "database.h"
 #include "dataset.h"
@@ -99,24 +100,6 @@ void fillDatabase(const QString &path, int n)
     }
     tx.commit();
 }
-
-// Waits until the widget has been painted once more.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-    void wait()
-    {
-        while (!painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QApplication::processEvents();  // let the paint finish
-        painted = false;
-    }
-};
 
 // The cells the export writes, gathered beforehand, so that the bare
 // library run measures nothing but libxlsxwriter.

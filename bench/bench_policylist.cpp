@@ -10,6 +10,7 @@
 // opens as the advanced user admin: every audited policy of the three kinds
 // and every customer. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise.
+#include "paintwatch.h"
 #include "benchkit.h"
 #include "datagrid.h"
 #include "fakeservices.h"
@@ -54,23 +55,6 @@ qint64 bare(const QString &path, const std::vector<Statement> &sts, qint64 *rows
     sqlite3_close(db);
     return chars;
 }
-
-// Waits until the widget has been painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-    void wait()
-    {
-        while (!painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        painted = false;
-    }
-};
 
 struct Opened {
     std::unique_ptr<TFrmBaodan> list;
