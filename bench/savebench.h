@@ -6,13 +6,14 @@
 // rows through the sqlite3 C API. A kind's bench program names its editor,
 // says what a user types for one policy and calls runSaveBench.
 //
-//   PROGRAM DATABASE [SAVES]
+//   PROGRAM DATABASE [SAVES] [editor]
 //
 // DATABASE is a demo database (tolvaris-db demo FILE --customers 100000
 // --policies 100000). It is never written: every run works on copies in a
 // temporary folder. SAVES (default 200) saves are timed in each run, each
 // with its own policy number. Runs on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise.
+// QT_QPA_PLATFORM says otherwise. With "editor" only the editor's own
+// saves run, for a profiler.
 //
 // Each save is timed in wall time and in the thread's CPU time; on a shared
 // machine the CPU time is the steadier of the two. Run it a few times and
@@ -356,60 +357,91 @@ struct BareRun {
     std::vector<double> preparedEachUs;  // the data layer's statements, each prepared per save
 };
 
-// The editor's two rows again, through statements prepared once: the
+// The editor's two rows again, through statements prepared once, on a
 // connection set up as the program's (WAL, synchronous=NORMAL).
-inline BareRun runBare(const KindFacts &kind, const QString &editorCopy, const QString &path, int saves)
-{
-    BareRun r;
-    const auto [policy, customer] = lastRows(kind, editorCopy);
-    std::printf("  rows as the editor stored them: %s %lld columns, %s %lld columns\n", qUtf8Printable(kind.table),
-                qint64(policy.columns.size()), qUtf8Printable(kCustomerTable), qint64(customer.columns.size()));
+class BareSaver {
+public:
+    BareSaver(const KindFacts &kind, const QString &editorCopy, const QString &path)
+    {
+        StoredRows rows = lastRows(kind, editorCopy);
+        policy_ = std::move(rows.policy);
+        customer_ = std::move(rows.customer);
+        policyText_ = std::make_unique<BoundRow>(policy_);
+        customerText_ = std::make_unique<BoundRow>(customer_);
+        check(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+              db_, "open");
+        check(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db_, "wal");
+        check(sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db_, "sync");
+        insPolicy_ = prepareInsert(db_, kind.table, policy_);
+        insCustomer_ = prepareInsert(db_, kCustomerTable, customer_);
+        const QByteArray existsSql = (u8("select 1 from ") + kind.table + u8(" where 保单号=? limit 1")).toUtf8();
+        check(sqlite3_prepare_v2(db_, "begin", -1, &begin_, nullptr), db_, "prepare");
+        check(sqlite3_prepare_v2(db_, "commit", -1, &commit_, nullptr), db_, "prepare");
+        check(sqlite3_prepare_v2(db_, existsSql.constData(), -1, &exists_, nullptr), db_, "prepare");
+    }
+    ~BareSaver()
+    {
+        for (sqlite3_stmt *s : {insPolicy_, insCustomer_, begin_, commit_, exists_}) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    BareSaver(const BareSaver &) = delete;
+    BareSaver &operator=(const BareSaver &) = delete;
 
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db,
-          "open");
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "wal");
-    check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db, "sync");
-    sqlite3_stmt *insPolicy = prepareInsert(db, kind.table, policy);
-    sqlite3_stmt *insCustomer = prepareInsert(db, kCustomerTable, customer);
-    sqlite3_stmt *begin = nullptr, *commit = nullptr, *exists = nullptr;
-    const QByteArray existsSql = (u8("select 1 from ") + kind.table + u8(" where 保单号=? limit 1")).toUtf8();
-    check(sqlite3_prepare_v2(db, "begin", -1, &begin, nullptr), db, "prepare");
-    check(sqlite3_prepare_v2(db, "commit", -1, &commit, nullptr), db, "prepare");
-    check(sqlite3_prepare_v2(db, existsSql.constData(), -1, &exists, nullptr), db, "prepare");
-    const BoundRow policyText(policy), customerText(customer);
+    sqlite3 *db() const { return db_; }
+    const StoredRow &policy() const { return policy_; }
+    const StoredRow &customer() const { return customer_; }
+    const BoundRow &policyText() const { return *policyText_; }
+    const BoundRow &customerText() const { return *customerText_; }
 
-    auto saveOne = [&](const QByteArray &number, bool withCheck) {
+    void save(const QByteArray &number, bool withCheck)
+    {
         if (withCheck) {
-            sqlite3_bind_text(exists, 1, number.constData(), int(number.size()), SQLITE_STATIC);
-            if (sqlite3_step(exists) == SQLITE_ROW) {
+            sqlite3_bind_text(exists_, 1, number.constData(), int(number.size()), SQLITE_STATIC);
+            if (sqlite3_step(exists_) == SQLITE_ROW) {
                 std::fprintf(stderr, "number %s already stored\n", number.constData());
                 std::exit(1);
             }
-            sqlite3_reset(exists);
+            sqlite3_reset(exists_);
         }
-        check(sqlite3_step(begin), db, "begin");
-        sqlite3_reset(begin);
-        bindRow(db, insCustomer, customer, customerText, number);
-        check(sqlite3_step(insCustomer), db, "insert khgx");
-        sqlite3_reset(insCustomer);
-        bindRow(db, insPolicy, policy, policyText, number);
-        check(sqlite3_step(insPolicy), db, "insert policy");
-        sqlite3_reset(insPolicy);
-        check(sqlite3_step(commit), db, "commit");
-        sqlite3_reset(commit);
-    };
+        check(sqlite3_step(begin_), db_, "begin");
+        sqlite3_reset(begin_);
+        bindRow(db_, insCustomer_, customer_, *customerText_, number);
+        check(sqlite3_step(insCustomer_), db_, "insert khgx");
+        sqlite3_reset(insCustomer_);
+        bindRow(db_, insPolicy_, policy_, *policyText_, number);
+        check(sqlite3_step(insPolicy_), db_, "insert policy");
+        sqlite3_reset(insPolicy_);
+        check(sqlite3_step(commit_), db_, "commit");
+        sqlite3_reset(commit_);
+    }
+
+private:
+    StoredRow policy_, customer_;
+    std::unique_ptr<BoundRow> policyText_, customerText_;
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *insPolicy_ = nullptr, *insCustomer_ = nullptr, *begin_ = nullptr, *commit_ = nullptr,
+                 *exists_ = nullptr;
+};
+
+inline BareRun runBare(const KindFacts &kind, const QString &editorCopy, const QString &path, int saves)
+{
+    BareRun r;
+    BareSaver bare(kind, editorCopy, path);
+    const StoredRow &policy = bare.policy(), &customer = bare.customer();
+    const BoundRow &policyText = bare.policyText(), &customerText = bare.customerText();
+    sqlite3 *db = bare.db();
+    std::printf("  rows as the editor stored them: %s %lld columns, %s %lld columns\n", qUtf8Printable(kind.table),
+                qint64(policy.columns.size()), qUtf8Printable(kCustomerTable), qint64(customer.columns.size()));
     for (int run = 0; run < 2; ++run) {
         std::vector<double> &out = run == 0 ? r.insertUs : r.checkInsertUs;
         for (int i = 0; i <= saves; ++i) {
             const QByteArray number = policyNumber(kind, 3 + run, i).toUtf8();
-            const auto [us, cpu] = timeSave([&] { saveOne(number, run == 1); });
+            const auto [us, cpu] = timeSave([&] { bare.save(number, run == 1); });
             if (i == 0) continue;  // the first warms the statements' pages
             out.push_back(us);
             if (run == 0) r.insertCpuUs.push_back(cpu);
         }
     }
-    for (sqlite3_stmt *s : {insPolicy, insCustomer, begin, commit, exists}) sqlite3_finalize(s);
 
     // The statement texts the datasets run for one save, each prepared,
     // run and finalized in turn: what the SQL side of a save costs while
@@ -451,8 +483,35 @@ inline BareRun runBare(const KindFacts &kind, const QString &editorCopy, const Q
         const double us = usSince(t);
         if (i > 0) r.preparedEachUs.push_back(us);
     }
-    sqlite3_close(db);
     return r;
+}
+
+// The bare transaction as an editor meets it: each one right after a user's
+// filling of the same form in the same process, so that it starts with the
+// processor's caches as the editor's save starts with them, not hot from
+// the transaction before. The form is the editor's own, on a session over
+// the same copy.
+template <class Editor>
+std::vector<double> runBareAfterFill(const SaveBench<Editor> &bench, const QString &editorCopy, const QString &path,
+                                     int saves)
+{
+    const KindFacts &kind = kindFacts(Editor::kKind);
+    std::vector<double> cpuUs;
+    BenchSession b(path);
+    b.state.EditMode = u8("N");
+    Editor editor(b.ctx);
+    editor.show();
+    QApplication::processEvents();
+    BareSaver bare(kind, editorCopy, path);
+    for (int i = 0; i <= saves; ++i) {
+        bench.fill(editor, policyNumber(kind, 7, i), i);
+        QApplication::processEvents();
+        const QByteArray number = policyNumber(kind, 7, i).toUtf8();
+        const auto [us, cpu] = timeSave([&] { bare.save(number, false); });
+        if (i > 0) cpuUs.push_back(cpu);
+        QApplication::processEvents();
+    }
+    return cpuUs;
 }
 
 struct DatasetRun {
@@ -537,6 +596,8 @@ int runSaveBench(int argc, char **argv, const SaveBench<Editor> &bench)
     std::printf("  first save (opens ADOQuery1 for appending): %.1f us\n", editor.firstSaveUs);
     printStats("save (check + two rows + clear for next)", editor.saveUs);
     printStats("  the same, CPU time", editor.saveCpuUs);
+    // "editor" as a third argument stops here, for profiling the save alone.
+    if (argc > 3 && qstrcmp(argv[3], "editor") == 0) return 0;
 
     std::printf("\neditor, a window per policy, 保存:\n");
     const WindowRun window = runEditorWindowPerSave(bench, copyOf(demo, dir, "window.dat"), saves);
@@ -551,6 +612,10 @@ int runSaveBench(int argc, char **argv, const SaveBench<Editor> &bench)
     printStats("number check, then the same", bare.checkInsertUs);
     printStats("the datasets' statements, prepared per save", bare.preparedEachUs);
 
+    std::printf("\nbare sqlite3 as above, each transaction right after the same form filling:\n");
+    const std::vector<double> bareAfterFill = runBareAfterFill(bench, editor.path, copyOf(demo, dir, "barefill.dat"), saves);
+    printStats("begin, insert khgx, insert policy, commit (CPU)", bareAfterFill);
+
     std::printf("\ndatasets without the window (ADOQuery1 already open):\n");
     const DatasetRun datasets = runDatasets(kind, editor.path, copyOf(demo, dir, "datasets.dat"), saves);
     printStats("check + append/set/post both + commit", datasets.saveUs);
@@ -562,6 +627,8 @@ int runSaveBench(int argc, char **argv, const SaveBench<Editor> &bench)
     const double dc = stats(datasets.saveCpuUs).median;
     std::printf("\nmedian editor save %.1f us / bare %.1f us = %.2f (target <= 3)\n", e, b, e / b);
     std::printf("median editor save CPU %.1f us / bare CPU %.1f us = %.2f\n", ec, bc, ec / bc);
+    const double fc = stats(bareAfterFill).median;
+    std::printf("median editor save CPU %.1f us / bare CPU after the same filling %.1f us = %.2f\n", ec, fc, ec / fc);
     std::printf("median datasets save CPU %.1f us / bare CPU = %.2f\n", dc, dc / bc);
     std::printf("median window-per-policy (construct + save) %.1f us / bare = %.2f\n", w, w / b);
     std::printf("first save of a run %.1f us / bare = %.0f\n", editor.firstSaveUs, editor.firstSaveUs / b);

@@ -5,9 +5,29 @@
 
 namespace tolvaris {
 
+namespace {
+
+// "yyyy-MM-dd" without the locale machinery: every saved date goes through
+// here. Years outside four digits take Qt's own formatting.
+QString isoDate(const QDate &d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999) return d.toString(kDateFormat);
+    QString s(10, Qt::Uninitialized);
+    QChar *p = s.data();
+    const auto digit = [](int v) { return QChar(u'0' + v); };
+    p[0] = digit(y / 1000); p[1] = digit(y / 100 % 10); p[2] = digit(y / 10 % 10); p[3] = digit(y % 10);
+    p[4] = u'-'; p[5] = digit(m / 10); p[6] = digit(m % 10);
+    p[7] = u'-'; p[8] = digit(day / 10); p[9] = digit(day % 10);
+    return s;
+}
+
+} // namespace
+
 QString dateToStorage(const QDate &d)
 {
-    return d.isValid() ? d.toString(kDateFormat) : kZeroDateText;
+    return d.isValid() ? isoDate(d) : kZeroDateText;
 }
 
 QDate dateFromStorage(const QVariant &stored)
@@ -20,7 +40,7 @@ QDate dateFromStorage(const QVariant &stored)
 
 QString dateText(const QDate &d)
 {
-    return d.isValid() ? d.toString(kDateFormat) : QString();
+    return d.isValid() ? isoDate(d) : QString();
 }
 
 QDate parseDateText(const QString &text)
@@ -33,6 +53,18 @@ QDate parseDateText(const QString &text)
         QStringLiteral("^(\\d{4})\\s*年\\s*(\\d{1,2})\\s*月\\s*(\\d{1,2})\\s*日?$"));
     const QString t = text.trimmed();
     if (t.isEmpty()) return {};
+    // The form every date field shows, read without a pattern match.
+    if (t.size() == 10 && t[4] == u'-' && t[7] == u'-') {
+        int v[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+        bool digits = true;
+        for (int k = 0; k < 3 && digits; ++k)
+            for (int i = from[k]; i < to[k] && digits; ++i) {
+                digits = t[i] >= u'0' && t[i] <= u'9';
+                v[k] = v[k] * 10 + (t[i].unicode() - u'0');
+            }
+        if (digits) return QDate(v[0], v[1], v[2]);
+    }
     QRegularExpressionMatch m = separated.match(t);
     if (m.hasMatch()) return QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
     for (const QRegularExpression *re : {&compact, &chinese}) {

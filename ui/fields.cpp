@@ -512,16 +512,23 @@ void ComboField::setText(const QString &text)
 
 void ComboField::clearText()
 {
-    const int i = findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    setCurrentIndex(i);
+    // A form clears every list for each new policy, most of them empty
+    // already: the usual leading empty entry needs no search, and a list
+    // that is clear is left alone.
+    const int i = count() > 0 && itemText(0).isEmpty() ? 0 : findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (currentIndex() != i) setCurrentIndex(i);
     if (isEditable()) {
         lineEdit()->setMaxLength(maxTextLength_ > 0 ? maxTextLength_ : 32767);
-        setEditText(QString());
+        if (!lineEdit()->text().isEmpty()) setEditText(QString());
     }
 }
 
 void ComboField::setItems(const QStringList &items)
 {
+    // Rebuilding a list costs far more than reading it: the same list stays.
+    bool same = count() == items.size();
+    for (int i = 0; same && i < count(); ++i) same = itemText(i) == items[i];
+    if (same) return;
     const QString before = currentText();
     {
         const QSignalBlocker block(this);

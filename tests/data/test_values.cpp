@@ -38,6 +38,12 @@ TEST(Values, DatesFromStorage)
     }
     EXPECT_EQ(dateToStorage(QDate()), kZeroDateText);
     EXPECT_EQ(dateToStorage(QDate(2025, 1, 5)), QStringLiteral("2025-01-05"));
+    // The shown and stored form is Qt's own at every year, short ones padded.
+    for (const QDate d : {QDate(1, 1, 1), QDate(999, 12, 31), QDate(1899, 12, 30), QDate(9999, 12, 31),
+                          QDate(10000, 1, 1), QDate(-44, 3, 15)}) {
+        EXPECT_EQ(dateText(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.year();
+        EXPECT_EQ(dateToStorage(d), dateText(d)) << d.year();
+    }
 }
 
 TEST(Values, StorageFromText)
@@ -208,6 +214,8 @@ TEST(Values, DatesTypedTheEverydayWay)
         {"199005031", QDate()},
         {"90-5-3", QDate()},
         {"1990年5月", QDate()},
+        {"2024-0a-01", QDate()},
+        {"２０２４-01-01", QDate()},
         {"tomorrow", QDate()},
     };
     for (const auto &c : cases) {
