@@ -275,6 +275,7 @@ void Dataset::load(const Statement &st, bool withRows)
         keyCol_ = layout.keyCol;
         ownColumns_ = 0;
         insertStatement_ = updateStatement_ = {};
+        readBack_.clear();
         layoutStamp_ = nextLayoutStamp();
     }
     rows_ = std::move(rows);
@@ -626,9 +627,12 @@ void Dataset::post()
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
-        // The stored row comes back with its defaults and new key.
-        Query q(*conn_, writeStatement(true, written));
-        q.bindAll(vals);
+        Query ins(*conn_, writeStatement(true, written));
+        ins.bindAll(vals).exec();
+        // The stored row read back with its defaults and new key: cheaper
+        // than RETURNING, which builds a temporary table for each insert.
+        Query q(*conn_, readBackStatement());
+        q.bind(1, QVariant(conn_->lastInsertId()));
         if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
         noteRow(w, Undo::Replaced, cur_);
         if (returnsOwnColumns(q)) {
@@ -672,13 +676,19 @@ const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &
     if (!insert)
         s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name)).toUtf8();
     else if (names.isEmpty())
-        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(t).toUtf8();
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t).toUtf8();
     else
-        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
                      .toUtf8();
     s.columns = written;
     return s.text;
+}
+
+const QByteArray &Dataset::readBackStatement()
+{
+    if (readBack_.isEmpty()) readBack_ = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteIdent(table_->name)).toUtf8();
+    return readBack_;
 }
 
 // Whether a statement's result columns are this dataset's columns, in the

@@ -171,6 +171,7 @@ private:
     bool readStored(qint64 key, QVariantList &vals) const;
     bool returnsOwnColumns(const Query &q);
     const QByteArray &writeStatement(bool insert, const std::vector<bool> &written);
+    const QByteArray &readBackStatement();
     int rowOfKey(qint64 key) const;
 
     UnitOfWork *journal();
@@ -194,12 +195,13 @@ private:
     std::vector<QByteArray> colNames_;
     QString layoutText_;           // the statement text the table was found from
     quint64 layoutStamp_ = 0;
-    int ownColumns_ = 0;           // a table's "RETURNING *" gives our columns: 1 yes, -1 no, 0 not known yet
+    int ownColumns_ = 0;           // a table's "SELECT *" gives our columns: 1 yes, -1 no, 0 not known yet
     struct WriteStatement {
         std::vector<bool> columns;
         QByteArray text;  // UTF-8, as the connection's statement cache keys it
     };
     WriteStatement insertStatement_, updateStatement_;
+    QByteArray readBack_;          // the stored row by rowid, after an insert
     std::unique_ptr<RowStore> rows_;
     quint64 generation_ = 0;       // counts the stores rows_ has held
     int cur_ = -1;

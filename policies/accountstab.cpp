@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -35,6 +36,18 @@ protected:
 private:
     std::function<bool()> rule_;
 };
+
+// A plain holder for one check box. Unticking a box that belongs to no
+// button group makes Qt look through every widget under the box's parent
+// for exclusive partners; under the settlement group box that is hundreds
+// of widgets, on every clear.
+QWidget *holderIn(QWidget *parent)
+{
+    auto *h = new QWidget(parent);
+    auto *l = new QHBoxLayout(h);
+    l->setContentsMargins(0, 0, 0, 0);
+    return h;
+}
 
 // Reference of an automatic check: what a settlement row's amount must equal.
 enum Ref { NoCheck = -1, RefPremium = -2, RefFeeOnPremium = 1, RefRetained = 2, RefFeeOnNet = 3 };
@@ -283,13 +296,18 @@ void AccountsTab::buildSettlementGroup(QWidget *box)
         row.date = new DateEdit(box);
         row.date->setObjectName(QStringLiteral("edDate_") + col);
 
-        row.manual = new QCheckBox(s("人工审核"), box);
+        QWidget *manualHolder = holderIn(box);
+        row.manual = new QCheckBox(s("人工审核"), manualHolder);
         row.manual->setObjectName(QStringLiteral("chkManual_") + col);
+        manualHolder->layout()->addWidget(row.manual);
 
         row.automatic = nullptr;
+        QWidget *automaticHolder = nullptr;
         if (d.ref != NoCheck) {
-            row.automatic = new AutoCheckBox(s("自动审核"), [this, r] { return ruleHolds(r); }, box);
+            automaticHolder = holderIn(box);
+            row.automatic = new AutoCheckBox(s("自动审核"), [this, r] { return ruleHolds(r); }, automaticHolder);
             row.automatic->setObjectName(QStringLiteral("chkAuto_") + col);
+            automaticHolder->layout()->addWidget(row.automatic);
         }
 
         auto *label = new QLabel(row.caption, box);
@@ -307,8 +325,8 @@ void AccountsTab::buildSettlementGroup(QWidget *box)
         grid->addWidget(row.way, r, 3);
         grid->addWidget(new QLabel(s("时间："), box), r, 4);
         grid->addWidget(row.date, r, 5);
-        grid->addWidget(row.manual, r, 6);
-        if (row.automatic) grid->addWidget(row.automatic, r, 7);
+        grid->addWidget(manualHolder, r, 6);
+        if (automaticHolder) grid->addWidget(automaticHolder, r, 7);
 
         rows_.push_back(row);
         AmountEdit *ref = nullptr;
@@ -494,7 +512,7 @@ bool AccountsTab::ruleHolds(int r) const
 void AccountsTab::onRowAmountChanged(int r)
 {
     const Row &row = rows_[size_t(r)];
-    if (!row.automatic) return;
+    if (!row.automatic || clearing_) return;
     if (needsPremium_[size_t(r)] && (row.amount->isEmpty() || premium_->isEmpty())) return;
     row.automatic->setChecked(ruleHolds(r));
 }
@@ -661,6 +679,7 @@ void AccountsTab::save(Dataset &ds) const
 
 void AccountsTab::clear()
 {
+    const QScopedValueRollback clearing(clearing_, true);
     // Ratios first: with them empty, emptying the amounts recomputes nothing.
     for (QLineEdit *r : ratios_) r->clear();
     for (int i = 0; i < 4; ++i) clearDerived(i);
@@ -670,8 +689,8 @@ void AccountsTab::clear()
         r.date->clearDate();
         r.manual->setChecked(false);
     }
-    // Emptied amounts may have ticked a box (two empty amounts are equal):
-    // clearing leaves every box unticked.
+    // Clearing leaves every box unticked (emptied amounts tick none on
+    // the way: two empty amounts would be equal).
     for (const Row &r : rows_)
         if (r.automatic) r.automatic->setChecked(false);
     if (s_.clearEmptiesProfit) profit_->clear();

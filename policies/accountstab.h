@@ -148,6 +148,7 @@ private:
     QPointer<DateEdit> issueSource_;
     QPointer<AmountEdit> premiumSource_;
     bool modify_ = false;
+    bool clearing_ = false;                 // clear() runs: it unticks every box itself
     bool overflowed_[4] = {};               // per formula: its last result was beyond the bound
     MessageService *messages_ = nullptr;
     mutable SaveTargets saveTargets_;

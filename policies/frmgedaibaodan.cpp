@@ -160,7 +160,7 @@ void TFrmGeDaiBaoDan::wireReactions()
     connect(form().field<ComboField>(cBank), &ComboField::textChanged, form().field<QLineEdit>(cBeneficiary),
             &QLineEdit::setText);
     for (const Capital &c : capitals_)
-        connect(c.amount, &AmountEdit::valueChanged, this, [this] { refreshCapitals(); });
+        connect(c.amount, &AmountEdit::valueChanged, this, [c] { refreshCapital(c); });
     // The premium is one value on both pages, the issue date the policy page's.
     accounts()->setPremiumSource(form().field<AmountEdit>(cPremium));
     accounts()->setIssueDateSource(form().field<DateEdit>(cIssued));
@@ -192,12 +192,15 @@ void TFrmGeDaiBaoDan::fillLists()
 
 void TFrmGeDaiBaoDan::refreshCapitals()
 {
+    for (const Capital &c : capitals_) refreshCapital(c);
+}
+
+void TFrmGeDaiBaoDan::refreshCapital(const Capital &c)
+{
     // An empty amount reads 零元整, which is also what a save stores. The
-    // texts follow their amounts, so clearing leaves them to this.
-    for (const Capital &c : capitals_) {
-        const QString text = capitalAmountOfText(c.amount->plainText());
-        if (c.text->text() != text) c.text->setText(text);
-    }
+    // text follows its amount, so clearing leaves it to this.
+    const QString text = capitalAmountOfText(c.amount->plainText());
+    if (c.text->text() != text) c.text->setText(text);
 }
 
 // ------------------------------------------------------------- hooks

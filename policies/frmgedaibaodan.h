@@ -33,13 +33,13 @@ private:
     void wireReactions();
     void fillLists();
     void refreshCapitals();
-    // The policy's columns of the customer row besides its page.
 
     struct Capital {
         AmountEdit *amount;
         QLineEdit *text;  // 金额大写
     };
     Capital capitals_[2] = {};
+    static void refreshCapital(const Capital &c);
 };
 
 void openNonMotorPolicyNew(const Context &ctx, QWidget *parent);

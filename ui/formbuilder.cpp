@@ -547,7 +547,8 @@ void FormBuilder::clearField(size_t i)
     }
     case FieldKind::Memo: {
         auto *m = static_cast<MemoEdit *>(w);
-        m->clear();
+        // Emptying a text document costs even when it is empty.
+        if (!m->document()->isEmpty()) m->clear();
         m->setMaxLength(declaredMax(d));
         break;
     }
@@ -562,10 +563,8 @@ void FormBuilder::clearField(size_t i)
         break;
     }
     case FieldKind::Combo: {
-        auto *c = static_cast<ComboField *>(w);
-        const bool clear = c->text().isEmpty() && c->currentIndex() == c->findText(QString(), Qt::MatchExactly | Qt::MatchCaseSensitive)
-            && (!c->isEditable() || c->lineEdit()->maxLength() == (c->maxTextLength() > 0 ? c->maxTextLength() : 32767));
-        if (!clear) c->clearText();
+        // A list that is clear already is left alone there.
+        static_cast<ComboField *>(w)->clearText();
         break;
     }
     case FieldKind::Check: static_cast<QCheckBox *>(w)->setChecked(false); break;
