@@ -133,7 +133,7 @@ TFrmTongji::TFrmTongji(const Context &ctx, StatKind kind, QWidget *parent)
     connect(chart, &StatChartPane::exportRequested, this, [this] { list->run([this] { ChartExportClick(); }); });
     // The period is what the user types first.
     edtFrom->setFocus();
-    resize(900, 600);
+    fitWidth(false);
 }
 
 TFrmTongji::~TFrmTongji()
@@ -238,20 +238,22 @@ void TFrmTongji::ExportClick() { list->exportPage(pageOf(visibleKind())); }
 void TFrmTongji::ChartToggle(bool on)
 {
     chart->setVisible(on);
-    if (!on) return;
-    // Room for the chart beside the grid, within the screen.
-    if (isVisible() && !isMaximized()) {
-        const QScreen *s = screen();
-        const int room = s ? s->availableGeometry().width() : 1280;
-        resize(std::min(std::max(width(), 1240), room), height());
-        // Wider to the right: moved back onto the screen when it left it.
-        if (s) {
-            const QRect avail = s->availableGeometry();
-            const int over = frameGeometry().right() - avail.right();
-            if (over > 0) move(std::max(avail.left(), x() - over), y());
-        }
+    fitWidth(on);
+    if (on) refreshChart();
+}
+
+// The border is fixed: only the chart pane beside the grid widens the
+// window, within the screen, and hiding it gives the width back.
+void TFrmTongji::fitWidth(bool chartShown)
+{
+    const QScreen *s = screen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+    setFixedSize(std::min(chartShown ? 1240 : 900, avail.width()), std::min(600, avail.height()));
+    // Wider to the right: moved back onto the screen when it left it.
+    if (isVisible()) {
+        const int over = frameGeometry().right() - avail.right();
+        if (over > 0) move(std::max(avail.left(), x() - over), y());
     }
-    refreshChart();
 }
 
 void TFrmTongji::refreshChart()

@@ -68,6 +68,7 @@ protected:
 
 private:
     void runPeriod(const KindFacts &kind, bool withCancelled);
+    void fitWidth(bool chartShown);
     QString periodDate(const DateEdit *field, const QString &name) const;
 
     Context ctx_;

@@ -9,6 +9,7 @@
 #include "listwindow.h"
 #include "progress.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QBarSet>
 #include <QCheckBox>
@@ -381,7 +382,13 @@ TEST(Statistics, ChartFollowsTheGridOnViewAndItsRowsWithoutAPeriod)
     StatFixture f;
     f.exec("update 个贷投保单 set 出单日期='1899-12-30', 业务来源='' where 保单号='P6'");
     f.open(StatKind::Business);
+    // A fixed border: the user cannot resize; the chart pane alone widens
+    // the window, as far as the screen allows.
+    const QSize plain = f.w->size();
+    EXPECT_EQ(f.w->minimumSize(), f.w->maximumSize());
     f.w->btnChart->click();
+    EXPECT_EQ(f.w->width(), std::min(1240, f.w->screen()->availableGeometry().width()));
+    EXPECT_EQ(f.w->minimumSize(), f.w->maximumSize());
     // The opening rows: their own months, the undated last; no source named.
     const ChartSeries &s = f.w->chart->series();
     QStringList months;
@@ -403,13 +410,13 @@ TEST(Statistics, ChartFollowsTheGridOnViewAndItsRowsWithoutAPeriod)
 
     f.w->btnChart->click();
     EXPECT_TRUE(f.w->chart->isHidden());
+    EXPECT_EQ(f.w->size(), plain);
 }
 
 TEST(Statistics, ChartExportsAsPngOrSaysWhyNot)
 {
     StatFixture f;
     f.open(StatKind::Business);
-    f.w->resize(1200, 600);
     f.w->btnChart->click();
     const QString good = f.dir.filePath(QStringLiteral("chart.png"));
     const QString nowhere = f.dir.filePath(QStringLiteral("no-such-folder/chart.png"));
