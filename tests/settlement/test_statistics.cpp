@@ -9,7 +9,6 @@
 #include "listwindow.h"
 #include "progress.h"
 
-#include <QScreen>
 #include <QApplication>
 #include <QBarSet>
 #include <QCheckBox>
@@ -18,6 +17,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
