@@ -259,7 +259,7 @@ inline StoredRows lastRows(const KindFacts &kind, const QString &editorCopy)
     return rows;
 }
 
-inline sqlite3_stmt *prepareInsert(sqlite3 *db, const QString &table, const StoredRow &r, bool returning = false)
+inline sqlite3_stmt *prepareInsert(sqlite3 *db, const QString &table, const StoredRow &r)
 {
     QStringList names, marks;
     for (const QString &c : r.columns) {
@@ -267,7 +267,7 @@ inline sqlite3_stmt *prepareInsert(sqlite3 *db, const QString &table, const Stor
         marks << u8("?");
     }
     const QByteArray sql = (u8("insert into \"") + table + u8("\" (") + names.join(u8(",")) + u8(") values (") +
-                            marks.join(u8(",")) + u8(")") + (returning ? u8(" returning *") : QString()))
+                            marks.join(u8(",")) + u8(")"))
                                .toUtf8();
     sqlite3_stmt *st = nullptr;
     check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare insert");
@@ -477,28 +477,28 @@ inline BareRun runBare(const KindFacts &kind, const QString &editorCopy, const Q
         check(rc, db, "step");
         sqlite3_finalize(st);
     };
-    // An insert that hands the stored row back, every cell read.
-    auto insertReturning = [&](const QString &table, const StoredRow &row, const BoundRow &text,
-                               const QByteArray &number) {
-        sqlite3_stmt *ins = prepareInsert(db, table, row, true);
+    // An insert, then its stored row read back by rowid, every cell read.
+    auto insertReadBack = [&](const QString &table, const StoredRow &row, const BoundRow &text,
+                              const QByteArray &number) {
+        sqlite3_stmt *ins = prepareInsert(db, table, row);
         bindRow(db, ins, row, text, number);
-        int rc;
-        while ((rc = sqlite3_step(ins)) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(ins); ++c) sqlite3_column_value(ins, c);
-        check(rc, db, "insert");
+        check(sqlite3_step(ins), db, "insert");
         sqlite3_finalize(ins);
+        const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db);
+        once((u8("select * from \"") + table + u8("\" where rowid=?")).toUtf8(),
+             [rowid](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, rowid); }, true);
     };
-    const QByteArray findSql = (u8("select * from ") + kind.table + u8(" where 保单号=?")).toUtf8();
+    const QByteArray probeSql = (u8("select 1 from ") + kind.table + u8(" where 保单号=? limit 1")).toUtf8();
     for (int i = 0; i <= saves; ++i) {
         const QByteArray number = policyNumber(kind, 5, i).toUtf8();
         QElapsedTimer t;
         t.start();
-        once(findSql,
+        once("BEGIN IMMEDIATE", {}, false);
+        once(probeSql,
              [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, number.constData(), int(number.size()), SQLITE_STATIC); },
              true);
-        once("BEGIN IMMEDIATE", {}, false);
-        insertReturning(kCustomerTable, customer, customerText, number);
-        insertReturning(kind.table, policy, policyText, number);
+        insertReadBack(kCustomerTable, customer, customerText, number);
+        insertReadBack(kind.table, policy, policyText, number);
         once("COMMIT", {}, false);
         const double us = usSince(t);
         if (i > 0) r.preparedEachUs.push_back(us);
@@ -510,9 +510,9 @@ struct DatasetRun {
     std::vector<double> saveUs, saveCpuUs;
 };
 
-// The editor's save without the window: the number check on ds, then the
-// stored rows' values set column by column into ADOQuery1 and the kind's
-// dataset and both posted in one transaction. ADOQuery1 is opened before
+// The editor's save without the window: in one transaction the number
+// probe, then the stored rows' values set column by column into ADOQuery1
+// and the kind's dataset and both posted. ADOQuery1 is opened before
 // timing.
 inline DatasetRun runDatasets(const KindFacts &kind, const QString &editorCopy, const QString &path, int saves)
 {
@@ -528,13 +528,12 @@ inline DatasetRun runDatasets(const KindFacts &kind, const QString &editorCopy, 
         for (int c = 0; c < int(row.columns.size()); ++c)
             if (!row.values[c].isNull()) d.setValue(row.columns[c], c == row.numberColumn ? QVariant(number) : row.values[c]);
     };
-    const QString findSql = u8("select * from ") + kind.table + u8(" where 保单号=?");
+    const QString probeSql = u8("select 1 from ") + kind.table + u8(" where 保单号=? limit 1");
     for (int i = 0; i <= saves; ++i) {
         const QString number = policyNumber(kind, 6, i);
         const auto [us, cpu] = timeSave([&] {
-            dm.ds.reopen(Statement(findSql, {number}));
-            if (dm.ds.recordCount() != 0) std::exit(1);
             UnitOfWork tx(b.session.connection());
+            if (!b.session.connection().scalar(probeSql, {number}).isNull()) std::exit(1);
             policies.append();
             setRow(policies, policy, number);
             dm.ADOQuery1.append();
