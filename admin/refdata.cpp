@@ -173,7 +173,8 @@ void RefListWindow::AddClick()
 
 void RefListWindow::ModifyClick()
 {
-    if (ADOQuery1.recordCount() == 0) return;
+    // Only a stored entry can be changed: not the empty row "增加" started.
+    if (ADOQuery1.recordCount() == 0 || ADOQuery1.state() == Dataset::State::Insert) return;
     ADOQuery1.edit();
     ctx_.state->EditMode = QStringLiteral("M");
     const std::unique_ptr<RefAddWindow> add(pair_.makeAdd(ctx_, this));

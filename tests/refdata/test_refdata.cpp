@@ -201,6 +201,31 @@ TEST(RefData, LoadingAndTheEmptyStartedRow)
     }
 }
 
+// The empty row "增加" leaves pending after a cancelled add was never
+// stored: "修改" has nothing to change there, and an entry saved through it
+// would carry no owner and vanish from its user's list.
+TEST(RefData, ModifyOnTheEmptyStartedRowChangesNothing)
+{
+    for (const PairCase &k : kPairs) {
+        if (!k.startsEmptyRow) continue;
+        SCOPED_TRACE(k.table);
+        RefFixture f(k);
+        f.fake.modal.scripts.push_back([](QDialog &) { return int(QDialog::Rejected); });
+        f.list->AddClick();
+        ASSERT_EQ(f.query().state(), Dataset::State::Insert);
+        f.scriptOk(u8("新"), QString());
+        f.list->ModifyClick();
+        EXPECT_EQ(f.fake.modal.calls.size(), 1u);
+        EXPECT_EQ(f.titles(), u8("甲|乙|丙"));
+
+        // A stored row chosen afterwards is modified as ever.
+        f.selectTitle(u8("丙"));
+        f.list->ModifyClick();
+        EXPECT_EQ(f.titles(), u8("甲|乙|新"));
+        EXPECT_EQ(f.owners(), u8("alice|bob|alice"));
+    }
+}
+
 TEST(RefData, OpenReferenceWindowRunsTheListModally)
 {
     RefFixture f(kPairs[3]);
