@@ -183,7 +183,9 @@ QString whyNotOurs(Connection &c)
         const int version = std::max(c.userVersion(), 1);
         for (const auto &t : allTables())
             if (t.since <= version && !c.hasTable(t.name)) return QStringLiteral("缺少数据表“%1”").arg(t.name);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Locked by another program is no verdict on the file.
+        if (e.isBusy()) throw;
         return QStringLiteral("不是数据库文件");
     }
     return {};
@@ -202,6 +204,8 @@ std::unique_ptr<Connection> openDatabase(const QString &path)
         version = probe->userVersion();
         if (version <= kSchemaVersion) why = whyNotOurs(*probe);
     } catch (const DbError &e) {
+        // A file another program holds locked is not damaged: try again later.
+        if (e.isBusy()) throw;
         throw DbError(QStringLiteral("无法打开数据库文件%1，它不是本系统的数据库或已损坏。\n%2").arg(path, e.message()));
     }
     if (version < 1)

@@ -124,6 +124,42 @@ TEST_F(DbFile, OpenRefusesFilesThatAreNotOursAndLeavesThemAlone)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A file another program holds locked is busy, not foreign or damaged: the
+// user is told to try again later, and callers can tell the two apart.
+TEST_F(DbFile, AFileLockedByAnotherProgramIsBusyNotForeign)
+{
+    create().reset();
+    auto other = Connection::open(path, Connection::Mode::Inspect);
+    other->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    other->exec(QStringLiteral("insert into khlb (name) values ('held')"));
+
+    auto look = Connection::open(path, Connection::Mode::Inspect);
+    look->setBusyTimeout(0);
+    EXPECT_THROW(
+        {
+            try {
+                whyNotOurs(*look);
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.isBusy()) << e.message().toStdString();
+                throw;
+            }
+        },
+        DbError);
+    try {
+        openDatabase(path);  // waits out the busy timeout first
+        ADD_FAILURE() << "a locked file opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isBusy()) << e.message().toStdString();
+        EXPECT_EQ(e.message().toStdString(), kDatabaseBusyText.toStdString());
+    }
+
+    other->exec(QStringLiteral("ROLLBACK"));
+    other.reset();
+    EXPECT_EQ(whyNotOurs(*look), QString());
+    EXPECT_NO_THROW(openDatabase(path));
+}
+
 TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
 {
     const QString standard = s("重要客户|普通客户|潜在客户|大客户|流失客户");
