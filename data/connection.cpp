@@ -255,6 +255,12 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode)
         if (mode == Mode::Create) QFile::remove(path);
         throw DbError(QStringLiteral("无法打开数据库文件%1：%2").arg(path, msg));
     }
+    // The engine quietly falls back to reading a file it may not write; the
+    // program could then save nothing, and would learn it only at a save.
+    if (mode == Mode::ReadWrite && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("数据库文件%1是只读的，无法在其中保存数据。请检查文件的属性和权限。").arg(path));
+    }
     std::unique_ptr<Connection> c(new Connection(db, path));
     sqlite3_extended_result_codes(db, 1);
     // A second copy of the program may hold the file for a moment.

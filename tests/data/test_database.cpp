@@ -9,11 +9,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvaris;
 
@@ -158,6 +160,40 @@ TEST_F(DbFile, AFileLockedByAnotherProgramIsBusyNotForeign)
     other.reset();
     EXPECT_EQ(whyNotOurs(*look), QString());
     EXPECT_NO_THROW(openDatabase(path));
+}
+
+// A database file nobody may write (even root cannot write an immutable
+// one) is refused when it is opened, in words the user can act on, instead of
+// failing at the first save or half-way through opening with the engine's
+// English. Looking at it stays possible.
+TEST_F(DbFile, AReadOnlyFileIsRefusedWhenOpened)
+{
+    // Root writes any file whatever its mode bits: it takes the immutable flag.
+    const auto readOnly = [this](bool on) {
+        if (::geteuid() != 0)
+            return QFile::setPermissions(path, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+        return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+    };
+    for (const char *journal : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(journal);
+        for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + s(suffix));
+        create()->exec(QStringLiteral("PRAGMA journal_mode=%1").arg(s(journal)));
+        if (!readOnly(true)) GTEST_SKIP() << "no way to make a read-only file here";
+        // Writable again whatever happens, or the folder could not be removed.
+        const std::unique_ptr<void, std::function<void(void *)>> writable(this, [&](void *) { readOnly(false); });
+        const QByteArray before = fileBytes(path);
+        try {
+            openDatabase(path);
+            ADD_FAILURE() << "a read-only file opened for writing";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(s("只读"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_TRUE(checkDatabase(path).ok);
+        ASSERT_TRUE(readOnly(false));
+        EXPECT_NO_THROW(openDatabase(path)->exec(QStringLiteral("insert into khlb (name) values ('x')")));
+    }
 }
 
 TEST_F(DbFile, CustomerCategoriesComeWithTheFile)
