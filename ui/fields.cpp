@@ -205,6 +205,14 @@ void AmountEdit::setValue(Money m)
     if (changed) emit valueChanged(v);
 }
 
+void AmountEdit::clearValue()
+{
+    const bool changed = !value_.isZero();
+    value_ = Money();
+    showValue();
+    if (changed) emit valueChanged(value_);
+}
+
 bool AmountEdit::setPlainText(const QString &text)
 {
     const auto m = amountOfText(text, nullptr);

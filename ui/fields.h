@@ -90,7 +90,9 @@ public:
     bool isEmpty() const { return plainText().isEmpty(); }
     // Sets the value from a plain text ("" = zero); false when it is not an amount.
     bool setPlainText(const QString &text);
-    void clearValue() { setValue(Money()); }
+    // Zero and an empty text, also while the user is in the field with a
+    // half-typed text that reads as zero ("-", "0.").
+    void clearValue();
 
     // Longest text the user may type (the plain form); 0 = no limit. Not
     // QLineEdit::setMaxLength, which would cut the longer display text.

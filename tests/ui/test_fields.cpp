@@ -152,6 +152,28 @@ TEST(AmountEdit, TypingAndChangeSignal)
     EXPECT_EQ(amount->plainText(), QStringLiteral("99.9"));
 }
 
+// Clearing empties the field, also while the user is in it with a text
+// that is still zero: the next amount typed must not start from it.
+TEST(AmountEdit, ClearEmptiesAHalfTypedZero)
+{
+    Window win;
+    auto *amount = win.add(new AmountEdit, "amount");
+    win.show();
+    amount->setFocus();
+    for (const char *typed : {"-", ".", "-0.00", "0.004"}) {
+        QTest::keyClicks(amount, QLatin1String(typed));
+        ASSERT_EQ(amount->text(), QLatin1String(typed));
+        QSignalSpy changed(amount, &AmountEdit::valueChanged);
+        amount->clearValue();
+        EXPECT_EQ(amount->text(), QString()) << typed;
+        EXPECT_EQ(changed.count(), 0) << typed;  // the value was zero already
+        QTest::keyClicks(amount, QLatin1String("5"));
+        EXPECT_EQ(amount->value(), Money::fromWhole(5)) << typed;
+        amount->clearValue();
+        EXPECT_TRUE(amount->isEmpty());
+    }
+}
+
 // What is typed is rounded once, from the exact decimal, to two decimals.
 TEST(AmountEdit, TypedAmountsRoundOnce)
 {
