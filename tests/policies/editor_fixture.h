@@ -67,6 +67,22 @@ protected:
         return e;
     }
 
+    // The three saves a check must hold in: a new policy's "保存", its
+    // save-and-new, and the modify save of a stored one.
+    enum SaveKind { SaveNew, SaveAndNew, SaveModify };
+
+    // The editor a save check starts from: row 0 opened and "修改" clicked,
+    // or a new editor that `fill` fills.
+    std::unique_ptr<Editor> openFor(SaveKind kind, const std::function<void(Editor &)> &fill)
+    {
+        if (kind == SaveModify) return openModifying(0);
+        auto e = openNew();
+        fill(*e);
+        return e;
+    }
+
+    static void clickSave(Editor &e, SaveKind kind) { button(e, kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click(); }
+
     // A modify save of row 0 (stored as `own`): another row's number
     // (`other`) is refused with the modify-mode text, its own number passes
     // on to the confirmation and the save.

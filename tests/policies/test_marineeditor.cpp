@@ -102,7 +102,6 @@ std::string enabledButtons(TFrmShuiXianBaoDan &e)
 
 TEST_F(MarineFixture, RequiredFieldsInOrderInEverySave)
 {
-    enum SaveKind { SaveNew, SaveAndNew, SaveModify };
     struct Case {
         std::vector<const char *> emptied;
         const char *message;
@@ -118,19 +117,13 @@ TEST_F(MarineFixture, RequiredFieldsInOrderInEverySave)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.message) + " / kind " + std::to_string(kind));
             fake.messages.calls.clear();
-            std::unique_ptr<TFrmShuiXianBaoDan> e;
-            if (kind == SaveModify) {
-                e = openModifying(0);
-            } else {
-                e = openNew();
-                fillValid(*e, number(2));
-            }
+            const auto e = openFor(kind, [](TFrmShuiXianBaoDan &x) { fillValid(x, number(2)); });
             e->tabs()->setCurrentIndex(1);
             for (const char *key : c.emptied) {
                 empty(*e, key);
             }
             const QList<Row> before = rows(s("select * from 水险投保单"));
-            button(*e, kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click();
+            clickSave(*e, kind);
 
             EXPECT_EQ(messages(), QStringList{s(kSaveTitle) + u'|' + s(c.message)});
             EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Information);

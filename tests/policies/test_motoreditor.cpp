@@ -62,9 +62,8 @@ const char *const kSaveTitle = "保存提示";
 
 TEST_F(MotorFixture, RequiredFieldsInEachSavesOrder)
 {
-    enum Kind { SaveNew, SaveAndNew, SaveModify };
     struct Case {
-        Kind kind;
+        SaveKind kind;
         std::vector<const char *> emptied;
         const char *message;
         const char *focused;
@@ -92,19 +91,13 @@ TEST_F(MotorFixture, RequiredFieldsInEachSavesOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.message) + " / kind " + std::to_string(c.kind));
         fake.messages.calls.clear();
-        std::unique_ptr<TFrmCheXianBaodan> e;
-        if (c.kind == SaveModify) {
-            e = openModifying(0);
-        } else {
-            e = openNew();
-            fillValid(*e, number(2));
-        }
+        const auto e = openFor(c.kind, [this](TFrmCheXianBaodan &x) { fillValid(x, number(2)); });
         e->tabs()->setCurrentIndex(2);
         for (const char *key : c.emptied) {
             empty(*e, key);
         }
         const Row before = rows(s("select * from 车险投保单")).first();
-        button(*e, c.kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click();
+        clickSave(*e, c.kind);
 
         EXPECT_EQ(messages(), QStringList{s(kSaveTitle) + u'|' + s(c.message)});
         EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Information);

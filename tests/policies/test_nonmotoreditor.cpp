@@ -94,9 +94,8 @@ protected:
 
 TEST_F(NonMotorFixture, ChecksInOrderWithTheirMessages)
 {
-    enum Kind { SaveNew, SaveAndNew, SaveModify };
     struct Case {
-        Kind kind;
+        SaveKind kind;
         std::vector<const char *> emptied;
         const char *number;  // nullptr: as filled
         const char *message;
@@ -123,14 +122,7 @@ TEST_F(NonMotorFixture, ChecksInOrderWithTheirMessages)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.message) + " / kind " + std::to_string(c.kind));
         fake.messages.calls.clear();
-        std::unique_ptr<TFrmGeDaiBaoDan> e;
-        if (c.kind == SaveModify) {
-            e = openOn(0);
-            button(*e, "btnModify")->click();
-        } else {
-            e = openNew();
-            fillValid(*e, number(2));
-        }
+        const auto e = openFor(c.kind, [](TFrmGeDaiBaoDan &x) { fillValid(x, number(2)); });
         if (c.number) f<QLineEdit>(*e, "保单号")->setText(s(c.number));
         for (const char *key : c.emptied) {
             QWidget *w = e->form().widget(s(key));
@@ -139,7 +131,7 @@ TEST_F(NonMotorFixture, ChecksInOrderWithTheirMessages)
             else static_cast<QLineEdit *>(w)->clear();
         }
         e->tabs()->setCurrentIndex(2);
-        button(*e, c.kind == SaveAndNew ? "btnSaveNew" : "btnSave")->click();
+        clickSave(*e, c.kind);
 
         EXPECT_EQ(messages(), QStringList{s("提示|") + s(c.message)});
         EXPECT_EQ(fake.messages.last()->icon, QMessageBox::Information);
