@@ -196,21 +196,20 @@ void AmountEdit::setValue(Money m)
     // A stored value beyond the bound cannot be rounded safely; it is shown
     // as it is, and the save that would write it refuses it.
     const Money v = m.inRange() ? m.roundedToCents() : m;
-    const bool changed = v != value_;
     // The same value set while the user types ("100." is 100) leaves the
     // half-typed text alone.
-    if (!changed && hasFocus()) return;
+    if (v == value_ && hasFocus()) return;
+    assign(v);
+}
+
+void AmountEdit::clearValue() { assign(Money()); }
+
+void AmountEdit::assign(Money v)
+{
+    const bool changed = v != value_;
     value_ = v;
     showValue();
     if (changed) emit valueChanged(v);
-}
-
-void AmountEdit::clearValue()
-{
-    const bool changed = !value_.isZero();
-    value_ = Money();
-    showValue();
-    if (changed) emit valueChanged(value_);
 }
 
 bool AmountEdit::setPlainText(const QString &text)

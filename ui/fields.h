@@ -112,6 +112,7 @@ protected:
 
 private:
     void showValue();
+    void assign(Money v);  // value and text, and the signal when the value changes
     void onEdited(const QString &text);
     void refuse(const QString &text);
     void revert(const QString &refused, int cursor);
