@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace tolvaris {
 
@@ -17,6 +18,33 @@ int monthIndex(const QDate &d) { return d.year() * 12 + d.month() - 1; }
 QString monthLabel(int index) { return QDate(index / 12, index % 12 + 1, 1).toString(QStringLiteral("yyyy-MM")); }
 
 } // namespace
+
+std::vector<ChartPoint> byStep(const std::vector<ChartPoint> &byMonth, ChartStep step)
+{
+    if (step == ChartStep::Month) return byMonth;
+    const int months = int(step);
+    std::vector<ChartPoint> out;
+    std::optional<ChartPoint> undated;
+    int current = -1;  // the monthIndex opening the bar being summed
+    for (const ChartPoint &p : byMonth) {
+        const QDate d = QDate::fromString(p.label + QStringLiteral("-01"), kDateFormat);
+        if (!d.isValid()) {
+            undated = p;
+            continue;
+        }
+        const int first = monthIndex(d) / months * months;
+        if (first != current) {
+            current = first;
+            const int year = first / 12;
+            out.push_back({step == ChartStep::Year ? QString::number(year)
+                                                   : QStringLiteral("%1Q%2").arg(year).arg(first % 12 / 3 + 1),
+                           Money()});
+        }
+        out.back().sum += p.sum;
+    }
+    if (undated) out.push_back(*undated);
+    return out;
+}
 
 ChartSeries chartSeries(const Dataset &ds, const QString &dateColumn, const QString &amountColumn, const QDate &from,
                         const QDate &to)

@@ -28,6 +28,14 @@ inline const QString kNoSource = QStringLiteral("未填来源");
 // the months that have rows.
 constexpr int kMaxChartMonths = 120;
 
+// How many months one bar of the time chart sums.
+enum class ChartStep { Month = 1, Quarter = 3, Year = 12 };
+
+// `byMonth` (as chartSeries gives it) summed by quarter ("2024Q1") or by
+// year ("2024"), in calendar order, the undated last; by month it is
+// returned as it is.
+std::vector<ChartPoint> byStep(const std::vector<ChartPoint> &byMonth, ChartStep step);
+
 // Sums `amountColumn` of every row of `ds` by the month of `dateColumn` and
 // by 业务来源. The months run over the period [from, to] when it is a valid
 // span of at most kMaxChartMonths (months without rows show as zero),

@@ -1,14 +1,22 @@
 #pragma once
-// The chart pane beside a statistics grid: the summed amount by month as
+// The chart pane beside a statistics grid: the summed amount over time as
 // bars over the share by business source as a pie, with a button that saves
-// both as one PNG picture.
+// both as one PNG picture. Every text the charts draw stays whole: the time
+// axis sums months into quarters or years when the months' labels would not
+// fit, an amount is written over its bar and a slice's label beside it only
+// where there is room, and a chart with nothing to draw says so.
 #include "chartseries.h"
 
+#include <QDate>
+#include <QFont>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class QBarSet;
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QLabel;
 class QPieSeries;
 class QPushButton;
@@ -25,12 +33,15 @@ public:
     ~StatChartPane() override;
 
     // Draws `series`; `what` names the amount and the kind ("非车险 保险费").
-    void setSeries(const ChartSeries &series, const QString &what);
+    // The period [from, to] is named in both titles when both dates are valid.
+    void setSeries(const ChartSeries &series, const QString &what, const QDate &from = {}, const QDate &to = {});
     const ChartSeries &series() const { return series_; }
+    // What one bar sums at the pane's present width.
+    ChartStep step() const { return step_; }
 
     QChartView *barView() const { return barView_; }
     QChartView *pieView() const { return pieView_; }
-    QBarSet *barSet() const;      // nullptr before the first draw
+    QBarSet *barSet() const;      // nullptr before the first draw and while there is nothing to draw
     QPieSeries *pie() const;
     QLabel *summary() const { return summary_; }
     QPushButton *exportButton() const { return btnExport_; }
@@ -46,14 +57,37 @@ public:
 signals:
     void exportRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void drawBars();
+    void drawPie();
+    // Puts the amounts over the bars, the pie's labels and the "无数据"
+    // notes where the charts' present layout leaves room for them.
+    void placeBarTexts();
+    void placePieTexts();
+    // The finest step whose labels fit the bar chart's width, with their angle.
+    std::pair<ChartStep, int> fittingStep() const;
+    // Both titles, with the period when there is one.
+    void retitle();
+
     QChart *barChart_;
     QChart *pieChart_;
     QChartView *barView_;
     QChartView *pieView_;
     QLabel *summary_;
     QPushButton *btnExport_;
+    QGraphicsSimpleTextItem *barEmpty_;
+    QGraphicsSimpleTextItem *pieEmpty_;
+    QFont textFont_;  // axis labels, amounts, slice labels and the legend
     ChartSeries series_;
+    QString what_;
+    QDate from_, to_;
+    ChartStep step_ = ChartStep::Month;
+    int angle_ = 0;
+    std::vector<QGraphicsSimpleTextItem *> amounts_;  // over the bars, children of the bar chart
+    std::vector<Money> barSums_;
 };
 
 } // namespace tolvaris

@@ -262,7 +262,8 @@ void TFrmTongji::refreshChart()
     const Kind k = visibleKind();
     const StatGrid &g = def_.grid(k);
     const QString what = kStatKindItems[k == Kind::Motor ? 2 : 1] + QLatin1Char(' ') + g.amountColumn;
-    chart->setSeries(chartSeries(kindFacts(k).datasetIn(ctx_.dm()), g.periodColumn, g.amountColumn, from_, to_), what);
+    chart->setSeries(chartSeries(kindFacts(k).datasetIn(ctx_.dm()), g.periodColumn, g.amountColumn, from_, to_), what,
+                     from_, to_);
 }
 
 void TFrmTongji::ChartExportClick()

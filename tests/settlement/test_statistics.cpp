@@ -8,17 +8,29 @@
 #include "frmtongji.h"
 #include "listwindow.h"
 #include "progress.h"
+#include "values.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -369,8 +381,10 @@ TEST(Statistics, ChartSeriesEqualTheGridsRows)
             qint64 positive = 0;
             for (const ChartPoint &p : s.bySource) positive += p.sum.units() > 0 ? 1 : 0;
             ASSERT_EQ(f.w->chart->pie()->count(), positive) << where;
-            for (QPieSlice *slice : f.w->chart->pie()->slices()) {
-                const QString source = slice->label().section(u' ', 0, 0);
+            // The legend names the slices.
+            for (QLegendMarker *m : f.w->chart->pieView()->chart()->legend()->markers(f.w->chart->pie())) {
+                const QPieSlice *slice = static_cast<QPieLegendMarker *>(m)->slice();
+                const QString source = m->label().section(u' ', 0, 0);
                 EXPECT_DOUBLE_EQ(slice->value(), double(bySource.at(source)) / 10000) << where << source.toStdString();
             }
         }
@@ -438,4 +452,212 @@ TEST(Statistics, ChartExportsAsPngOrSaysWhyNot)
     }
     // The database is untouched.
     EXPECT_EQ(f.column("select count(*) from 个贷投保单"), QStringLiteral("6"));
+}
+
+// ------------------------------------------------------------ what the charts draw
+
+namespace {
+
+// A text a chart view draws, where it lands in the scene.
+struct DrawnText {
+    QString text;
+    QRectF rect;
+};
+
+// Every visible, non-empty text of a chart view's scene once the charts
+// have laid themselves out (they do so on posted events).
+std::vector<DrawnText> drawnTexts(QChartView *view)
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    std::vector<DrawnText> out;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        if (!item->isVisible()) continue;
+        QString text;
+        if (const auto *t = dynamic_cast<QGraphicsTextItem *>(item)) text = t->toPlainText();
+        else if (const auto *st = dynamic_cast<QGraphicsSimpleTextItem *>(item)) text = st->text();
+        if (!text.trimmed().isEmpty()) out.push_back({text, item->sceneBoundingRect()});
+    }
+    return out;
+}
+
+// The drawn text equal to `text` lying wholly inside `area`, if any.
+const DrawnText *drawnIn(const std::vector<DrawnText> &drawn, const QString &text, const QRectF &area)
+{
+    const QRectF within = area.adjusted(-1, -1, 1, 1);
+    for (const DrawnText &d : drawn)
+        if (d.text == text && within.contains(d.rect)) return &d;
+    return nullptr;
+}
+
+QRectF sceneRectOf(const QGraphicsWidget *w) { return w->mapRectToScene(w->rect()); }
+QRectF plotAreaOf(const QChart *c) { return c->mapRectToScene(c->plotArea()); }
+
+void addNonMotor(StatFixture &f, const QString &no, qint64 units, const QDate &issued, const QString &source)
+{
+    f.exec("insert into 个贷投保单 (保单号, 保险费, 出单日期, 业务来源, 用户, Flag, 注销) values (?,?,?,?,'alice',0,0)",
+           {no, units, dateToStorage(issued), source});
+}
+
+// The non-motor statistics of a period with the chart pane on.
+void chartOfPeriod(StatFixture &f, const char *from, const char *to)
+{
+    f.open(StatKind::Business);
+    f.w->btnChart->click();
+    f.period(from, to);
+    f.choose(Kind::NonMotor);
+    f.w->btnStat->click();
+}
+
+} // namespace
+
+TEST(Statistics, MonthsSumIntoQuartersAndYearsWithTheUndatedLast)
+{
+    const auto money = [](qint64 y) { return Money::fromUnits(yuan(y)); };
+    const std::vector<ChartPoint> months = {{u8("2024-11"), money(1)}, {u8("2024-12"), money(2)}, {u8("2025-01"), money(4)},
+                                            {u8("2025-02"), Money()},   {u8("2025-04"), money(8)}, {kNoDate, money(16)}};
+    const auto text = [](const std::vector<ChartPoint> &points) {
+        QStringList out;
+        for (const ChartPoint &p : points) out << p.label + u'=' + p.sum.plainText();
+        return out.join(u',');
+    };
+    EXPECT_EQ(text(byStep(months, ChartStep::Month)), text(months));
+    EXPECT_EQ(text(byStep(months, ChartStep::Quarter)), u8("2024Q4=3,2025Q1=4,2025Q2=8,无日期=16"));
+    EXPECT_EQ(text(byStep(months, ChartStep::Year)), u8("2024=3,2025=12,无日期=16"));
+    EXPECT_TRUE(byStep({}, ChartStep::Quarter).empty());
+}
+
+// Twenty-six months of eight sources, one of them far smaller than the
+// others, at the window's own size.
+TEST(Statistics, ALongPeriodOfEightSourcesIsDrawnReadably)
+{
+    StatFixture f;
+    const char *const sources[] = {"直销", "代理", "电话", "网络销售", "银行代理", "经纪公司", "车商", "交叉销售"};
+    const qint64 perPolicy[] = {5000, 2000, 1000, 800, 500, 400, 200, 60};
+    for (int m = 0; m < 26; ++m)
+        addNonMotor(f, QStringLiteral("L%1").arg(m), yuan(perPolicy[m % 8]) + m * 100, QDate(2024, 5, 15).addMonths(m),
+                    u8(sources[m % 8]));
+    f.open(StatKind::Business);
+    f.w->btnChart->click();
+    QChart *bars = f.w->chart->barView()->chart();
+    QChart *pie = f.w->chart->pieView()->chart();
+    // No period yet: the titles name none.
+    EXPECT_FALSE(bars->title().contains(u8(" 至 "))) << bars->title().toStdString();
+    f.period("2024-05-01", "2026-06-30");
+    f.choose(Kind::NonMotor);
+    f.w->btnStat->click();
+    for (const QChart *c : {bars, pie}) EXPECT_TRUE(c->title().contains(u8("2024-05-01 至 2026-06-30"))) << c->title().toStdString();
+
+    // Every category of the time axis is drawn whole, and the bars still
+    // add up to the footer.
+    const std::vector<DrawnText> barTexts = drawnTexts(f.w->chart->barView());
+    auto *x = qobject_cast<QBarCategoryAxis *>(bars->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    const QRectF barArea = sceneRectOf(bars);
+    for (const QString &c : x->categories()) EXPECT_NE(drawnIn(barTexts, c, barArea), nullptr) << c.toStdString();
+    for (const DrawnText &d : barTexts) EXPECT_FALSE(d.text.contains(QStringLiteral("..."))) << d.text.toStdString();
+    EXPECT_TRUE(x->categories().first().startsWith(QStringLiteral("2024"))) << x->categories().join(u',').toStdString();
+    EXPECT_TRUE(x->categories().last().startsWith(QStringLiteral("2026"))) << x->categories().join(u',').toStdString();
+    double drawn = 0;
+    for (int i = 0; i < f.w->chart->barSet()->count(); ++i) drawn += f.w->chart->barSet()->at(i);
+    EXPECT_DOUBLE_EQ(drawn, double(f.w->chart->series().total.units()) / 10000);
+
+    // Every slice whose label has a pointer line shows that label, whole and
+    // inside the chart; the legend shows all eight sources.
+    const std::vector<DrawnText> pieTexts = drawnTexts(f.w->chart->pieView());
+    QPieSeries *slices = f.w->chart->pie();
+    ASSERT_EQ(slices->count(), 8);
+    int labelled = 0;
+    for (QPieSlice *s : slices->slices()) {
+        if (!s->isLabelVisible()) continue;
+        ++labelled;
+        EXPECT_NE(drawnIn(pieTexts, s->label(), plotAreaOf(pie)), nullptr) << s->label().toStdString();
+    }
+    // The largest slice, and half of them at least, have the room.
+    EXPECT_TRUE(slices->slices().first()->isLabelVisible());
+    EXPECT_GE(labelled, 4);
+    const QList<QLegendMarker *> markers = pie->legend()->markers();
+    ASSERT_EQ(markers.size(), 8);
+    const QRectF legendArea = sceneRectOf(pie->legend());
+    QStringList named;
+    for (const QLegendMarker *m : markers) {
+        EXPECT_TRUE(m->isVisible()) << m->label().toStdString();
+        EXPECT_NE(drawnIn(pieTexts, m->label(), legendArea), nullptr) << m->label().toStdString();
+        named << m->label().section(u' ', 0, 0);
+    }
+    QStringList expected;
+    for (const char *s : sources) expected << u8(s);
+    EXPECT_EQ(named, expected);  // largest first
+    for (const DrawnText &d : pieTexts) EXPECT_FALSE(d.text.contains(QStringLiteral("..."))) << d.text.toStdString();
+}
+
+// The amount over each bar reads as the footer does: two decimals, from the
+// exact sum.
+TEST(Statistics, BarLabelsAreExactAmountsWithTwoDecimals)
+{
+    struct Case {
+        std::vector<qint64> units;  // one policy a month
+        std::vector<const char *> labels;
+    } const cases[] = {
+        {{274255600, 5000, 1000000}, {"27425.56", "0.50", "100.00"}},
+        {{5000}, {"0.50"}},
+        {{10000050, 1250}, {"1000.01", "0.13"}},  // halves away from zero, as printf of a double does not
+    };
+    StatFixture f;
+    int year = 2030;
+    for (const Case &c : cases) {
+        for (size_t i = 0; i < c.units.size(); ++i)
+            addNonMotor(f, QStringLiteral("B%1-%2").arg(year).arg(i), c.units[i], QDate(year, int(i) + 1, 10), u8("直销"));
+        const QByteArray from = QStringLiteral("%1-01-01").arg(year).toUtf8();
+        const QByteArray to = QStringLiteral("%1-%2-28").arg(year).arg(c.units.size(), 2, 10, QLatin1Char('0')).toUtf8();
+        chartOfPeriod(f, from.constData(), to.constData());
+        ++year;
+        QStringList expected;
+        for (const char *l : c.labels) expected << u8(l);
+        const std::string where = expected.join(u',').toStdString();
+
+        // Inside the plot only the amounts are written, left to right.
+        QChart *bars = f.w->chart->barView()->chart();
+        std::vector<DrawnText> inside;
+        std::vector<DrawnText> axis;
+        for (const DrawnText &d : drawnTexts(f.w->chart->barView()))
+            (plotAreaOf(bars).contains(d.rect.center()) ? inside : axis).push_back(d);
+        std::sort(inside.begin(), inside.end(), [](const DrawnText &a, const DrawnText &b) { return a.rect.x() < b.rect.x(); });
+        QStringList labels;
+        for (const DrawnText &d : inside) labels << d.text;
+        EXPECT_EQ(labels, expected) << where;
+
+        // The value axis tells its ticks apart, however small the amounts.
+        QStringList ticks;
+        for (const DrawnText &d : axis)
+            if (d.rect.center().x() < plotAreaOf(bars).left()) ticks << d.text;
+        EXPECT_GE(ticks.size(), 2) << where;
+        EXPECT_EQ(QSet<QString>(ticks.begin(), ticks.end()).size(), ticks.size()) << ticks.join(u',').toStdString();
+    }
+}
+
+// Nothing to draw, whether no policy or only zero amounts: each chart says
+// "无数据" and writes no numbers beside an empty axis.
+TEST(Statistics, AnEmptyPeriodSaysNoData)
+{
+    const struct {
+        const char *from, *to;
+        int rows;
+    } cases[] = {
+        {"2030-01-01", "2030-12-31", 0},
+        {"2024-03-31", "2024-03-31", 1},  // P2, whose premium is empty
+    };
+    const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    StatFixture f;
+    for (const auto &c : cases) {
+        chartOfPeriod(f, c.from, c.to);
+        EXPECT_EQ(f.w->chart->series().rows, c.rows);
+        const QString period = u8(c.from) + u8(" 至 ") + u8(c.to);
+        for (QChartView *view : {f.w->chart->barView(), f.w->chart->pieView()}) {
+            const std::vector<DrawnText> drawn = drawnTexts(view);
+            EXPECT_NE(drawnIn(drawn, u8("无数据"), sceneRectOf(view->chart())), nullptr) << view->objectName().toStdString() << c.from;
+            for (const DrawnText &d : drawn)
+                EXPECT_FALSE(number.match(d.text).hasMatch()) << view->objectName().toStdString() << ' ' << d.text.toStdString() << ' ' << c.from;
+            EXPECT_TRUE(view->chart()->title().contains(period)) << view->chart()->title().toStdString();
+        }
+    }
 }
