@@ -276,7 +276,9 @@ void TFrmRiZhi::btnSaveClick()
     q.setText(QStringLiteral("biaoti"), title->text());
     q.setText(QStringLiteral("neirong"), entry->memContent->toPlainText());
     q.setText(QStringLiteral("leibie"), entry->cbCategory->currentText());
-    q.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+    // A changed entry stays its writer's: an advanced user's save must not
+    // hide it from the ordinary user who wrote it.
+    if (mode_ == Mode::New) q.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
     q.post();
 
     RebuildTree();

@@ -563,6 +563,13 @@ void AccountsTab::load(const Dataset &ds)
         r.manual->setChecked(ds.flag(col + s("人工审核")));
     }
     profit_->setText(ds.text(kProfitColumn));
+
+    // The automatic checks as the stored audit state was derived: each by
+    // its rule on the loaded amounts (two empty amounts are equal), not by
+    // which amounts happened to change on the way. Otherwise a load and an
+    // unchanged save would turn an audited policy into an unaudited one.
+    for (int r = 0; r < kRowCount; ++r)
+        if (QCheckBox *box = rows_[size_t(r)].automatic) box->setChecked(ruleHolds(r));
 }
 
 Money AccountsTab::loadMoney(const Dataset &ds, const QString &column, const QString &name) const

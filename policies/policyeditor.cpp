@@ -459,14 +459,16 @@ bool PolicyEditor::guardedSave(const std::function<void()> &write)
 // Every saved column of the editor into the policy row's buffer. The
 // accounts tab goes first: its one refusable value (the profit) is set
 // before anything else, and the form converts all its values before it
-// sets any.
-void PolicyEditor::writePolicy(Dataset &pol) const
+// sets any. The owner is whoever entered the policy: a modify save keeps
+// it, or an advanced user's save would take a policy away from the
+// ordinary user who owns it.
+void PolicyEditor::writePolicy(Dataset &pol, bool newRow) const
 {
     accounts_->save(pol);
     form_->save(pol);
     pol.setText(facts_.kindColumn, ctx_.state->PolicyKind);
     pol.setText(QStringLiteral("审核"), ctx_.state->AuditState);
-    pol.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
+    if (newRow) pol.setText(QStringLiteral("用户"), ctx_.state->CurrentUser);
 }
 
 // ------------------------------------------------------------- customer row
@@ -535,7 +537,7 @@ bool PolicyEditor::insertPolicy()
         // A dataset no window shows need not load its rows to take one more.
         if (!pol.isActive()) pol.openForAppend();
         pol.append();
-        writePolicy(pol);
+        writePolicy(pol, true);
         // Companion rows first, then the policy: all or nothing.
         insertCompanions(w);
         w.post(pol);
@@ -557,7 +559,7 @@ bool PolicyEditor::updatePolicy()
     return guardedSave([&] {
         UnitOfWork w(db);
         if (pol.state() != Dataset::State::Edit) pol.edit();
-        writePolicy(pol);
+        writePolicy(pol, false);
         const QVariant id = pol.value(QStringLiteral("id"));
         const QVariant storedNumber =
             db.scalar(QStringLiteral("select 保单号 from %1 where id=?").arg(facts_.table), {id});

@@ -158,7 +158,7 @@ private:
     bool updatePolicy();
     bool guardedSave(const std::function<void()> &write);
     void clearForNext();
-    void writePolicy(Dataset &pol) const;
+    void writePolicy(Dataset &pol, bool newRow) const;
 
     Context ctx_;
     EditorDecl decl_;

@@ -213,6 +213,26 @@ TEST(WorkLog, AChangedEntryIsTheOneSelectedEvenAfterTheGridWasReloaded)
     EXPECT_EQ(f.column("select biaoti from rizhi where id in (1, 6) order by id"), u8("见张三（已续保）|下一条"));
 }
 
+TEST(WorkLog, AnAdvancedUsersSaveOfAnotherUsersEntryKeepsItsOwner)
+{
+    LogFixture f(false);  // alice, advanced, sees bob's entries too
+    auto w = f.open();
+    // Saved untouched, bob's entry reads back as it was stored.
+    const QString stored = f.entries();
+    w->SelectEntry(f.rowOf(*w, "周会"));
+    w->btnSave->click();
+    EXPECT_EQ(f.entries(), stored);
+
+    // Changed, it is still bob's; the next save is a new entry of alice's.
+    w->SelectEntry(f.rowOf(*w, "周会"));
+    w->entry->edtTitle->setText(u8("周会纪要"));
+    w->btnSave->click();
+    w->entry->edtTitle->setText(u8("新的"));
+    w->btnSave->click();
+    EXPECT_EQ(f.column("select biaoti || '|' || 用户 from rizhi where id in (4, 6) order by id"),
+              u8("周会纪要|bob|新的|alice"));
+}
+
 TEST(WorkLog, AnEntryOfAGoneCategoryShowsNoneAndSavesNone)
 {
     LogFixture f;

@@ -1,4 +1,5 @@
 #include "accountstab.h"
+#include "appstate.h"
 #include "connection.h"
 #include "database.h"
 #include "dataset.h"
@@ -521,6 +522,52 @@ TEST(AccountsTab, LoadShowsTheStoredAmountsAndSaveWritesThemBack)
             QString expected = asStored(c.value);
             if (f.kind == Kind::NonMotor && c.name == s("自留")) expected = s("50");
             EXPECT_EQ(db.stored(f.table, c.name), expected);
+        }
+    }
+}
+
+// A load ticks each automatic check by the rule the stored audit state
+// follows (two empty amounts are equal), whichever amounts happened to
+// change while loading; the audit state a save derives is then the stored one.
+TEST(AccountsTab, LoadTicksEachAutomaticCheckByItsRule)
+{
+    struct Case {
+        const char *name;
+        bool premium;             // 1000 stored as the premium
+        bool received, settled;   // 实收保费, 公司结费 equal to it
+        bool retained;            // 自留比例 5 and 自留 50, nothing of it settled
+        const char *ticks;        // the seven automatic checks in screen order
+    };
+    const Case cases[] = {
+        {"settled, no fees", true, true, true, false, "1111111"},
+        {"nothing settled", true, false, false, false, "0011111"},
+        {"nothing at all", false, false, false, false, "1111111"},
+        {"retained share open", true, true, true, true, "1111110"},
+    };
+    for (Kind kind : {Kind::Motor, Kind::Marine, Kind::NonMotor}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.name);
+            const char *table = kind == Kind::Motor ? "车险投保单" : kind == Kind::Marine ? "水险投保单" : "个贷投保单";
+            const QVariant premium = c.premium ? QVariant(qint64(10000000)) : QVariant();
+            Fixture f{table, kind, {{settingsOf(kind).premiumColumn, premium}}};
+            if (c.received) f.columns.push_back({s("实收保费"), premium});
+            if (c.settled) f.columns.push_back({s("公司结费"), premium});
+            if (c.retained) {
+                f.columns.push_back({s("自留比例"), s("5")});
+                f.columns.push_back({s("自留"), kind == Kind::NonMotor ? QVariant(s("50")) : QVariant(qint64(500000))});
+            }
+            Db db;
+            db.insert(f);
+            Dataset ds(s("policy"), Statement(s("select * from %1").arg(s(table))));
+            ds.setConnection(db.conn.get());
+            ds.open();
+            AccountsTab t(settingsOf(kind));
+            t.setModifyMode(true);
+            t.load(ds);
+            QString ticks;
+            for (int i = 0; i < AccountsTab::kAutoRows; ++i) ticks += t.autoRow(i).automatic->isChecked() ? u'1' : u'0';
+            EXPECT_EQ(ticks.toStdString(), c.ticks);
+            EXPECT_EQ(t.auditState().toStdString(), (ticks == u"1111111" ? kAudited : kNotAudited).toStdString());
         }
     }
 }

@@ -171,7 +171,8 @@ TEST_F(MarineFixture, NumberLengthThenDuplicateInBothModes)
         if (c.saved) {
             EXPECT_EQ(e->result(), QDialog::Accepted);
             EXPECT_EQ(count(), before + (c.modify ? 0 : 1));
-            EXPECT_EQ(policyRow(c.no)[s("用户")], s("张三"));
+            // A new row is the user's; a modified one keeps its owner.
+            EXPECT_EQ(policyRow(c.no)[s("用户")], c.modify ? s("李四") : s("张三"));
         } else {
             EXPECT_TRUE(e->isVisible());
             EXPECT_EQ(e->tabs()->currentIndex(), 0);

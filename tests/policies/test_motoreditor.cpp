@@ -395,7 +395,7 @@ TEST_F(MotorFixture, ModifySaveUpdatesThePolicyAndOnlyItsCustomerRow)
     const Row p = rows(s("select * from 车险投保单 where id=?"), {policyBefore[s("id")]}).first();
     EXPECT_EQ(p[s("保单号")], number(11));
     EXPECT_EQ(p[s("联系人")], s("甲二"));
-    EXPECT_EQ(p[s("用户")], s("张三"));
+    EXPECT_EQ(p[s("用户")], s("李四"));  // the owner, not the user who saved
     EXPECT_EQ(p[s("行驶区域")], s("北京境内"));  // a stored value outside the list is kept
     const Row c = rows(s("select * from khgx where ID=?"), {companion}).first();
     EXPECT_EQ(c[s("zlxr")], s("甲二"));

@@ -455,7 +455,7 @@ TEST_F(NonMotorFixture, ModifySaveUpdatesOnlyThePolicysOwnCustomerRow)
 
     const Row p = policyRow(number(11));
     EXPECT_EQ(p[s("被保险人")], s("甲二"));
-    EXPECT_EQ(p[s("用户")], s("王六"));
+    EXPECT_EQ(p[s("用户")], s("李四"));  // the owner, not the user who saved
     EXPECT_EQ(p[s("证件类型")], s("身份证（旧）"));  // a stored value outside the list is kept
     const Row c = rows(s("select * from khgx where ID=?"), {companion}).value(0);
     const std::pair<const char *, QVariant> customer[] = {
