@@ -48,9 +48,15 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     memText->viewport()->installEventFilter(this);
     connect(memText, &QPlainTextEdit::textChanged, this, &TFrmAlert::keepFocusOff);
 
+    // "已处理" acts on the reminder shown, so it stands beside its title;
+    // the row of buttons below is full at the designed width.
+    btnHandled = new QPushButton(QStringLiteral("已处理"), panel);
+    btnHandled->setObjectName(QStringLiteral("btnHandled"));
+    btnHandled->setEnabled(false);
     auto *head = new QHBoxLayout;
     head->addWidget(imgIcon, 0, Qt::AlignTop);
     head->addWidget(lblTitle, 1);
+    head->addWidget(btnHandled, 0, Qt::AlignTop);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(10, 8, 10, 6);
     panelLayout->addLayout(head);
@@ -60,9 +66,6 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     btnPrior->setObjectName(QStringLiteral("btnPrior"));
     btnNext = new QPushButton(QStringLiteral("下一条"), this);
     btnNext->setObjectName(QStringLiteral("btnNext"));
-    btnHandled = new QPushButton(QStringLiteral("已处理"), this);
-    btnHandled->setObjectName(QStringLiteral("btnHandled"));
-    btnHandled->setEnabled(false);
     btnWorklist = new QPushButton(QStringLiteral("续保提醒清单"), this);
     btnWorklist->setObjectName(QStringLiteral("btnWorklist"));
     btnOk = new QPushButton(QStringLiteral("我知道了"), this);
@@ -73,7 +76,6 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     buttons->setContentsMargins(8, 0, 8, 8);
     buttons->addWidget(btnPrior);
     buttons->addWidget(btnNext);
-    buttons->addWidget(btnHandled);
     buttons->addStretch();
     buttons->addWidget(btnWorklist);
     buttons->addWidget(btnOk);
@@ -98,6 +100,12 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
         worklistRequested_ = true;
         accept();
     });
+    // "已处理" after "我知道了", which keeps the focus: stepping is a step
+    // back from it, whichever reminder shows.
+    setTabOrder(btnPrior, btnNext);
+    setTabOrder(btnNext, btnWorklist);
+    setTabOrder(btnWorklist, btnOk);
+    setTabOrder(btnOk, btnHandled);
     btnOk->setFocus();
 }
 

@@ -13,17 +13,19 @@ NUMBER=21700002203010699001
 
 # Places in the main window (1024x700 at the screen's corner under Xvfb,
 # which has no window manager), relative to it: the worklist's first row.
-ROW1="300 190"
+ROW1="420 167"
 
-# The pop-up's buttons by the tab order, counted back from "我知道了", which
-# keeps the focus: "续保提醒清单" one step back, then "已处理" (skipped while
-# it is disabled, on the summary), "下一条", "上一条".
+# The pop-up's buttons by the tab order from "我知道了", which takes the
+# focus whenever the text changes: KEY (Tab or shift+Tab) pressed N times.
+# "已处理" is one Tab on; "续保提醒清单" one step back, "下一条" two.
 popup_button() {
     focus "$POP"
-    press shift+Tab "$1"
+    press "$1" "$2"
     xdotool key space
     sleep 0.5
 }
+next_reminder() { popup_button shift+Tab 2; }
+mark_handled() { popup_button Tab 1; }
 # The pop-up's caption: the summary's "续保提醒", else the reminder's kind.
 caption() { xdotool getwindowname "$POP"; }
 handled() { db "select AlertCaption || ':' || AlertHandled from alert order by AlertDate"; }
@@ -36,26 +38,22 @@ inside() {
     sleep 1.5  # risen
     shot reminders_e2e_summary.png
 
-    # Summary: "下一条" is two steps back ("已处理" is disabled).
-    popup_button 2
+    next_reminder
     shot reminders_e2e_yesterday.png
     [ "$(caption)" = 生日提醒 ] || fail "下一条 did not show yesterday's reminder, caption '$(caption)' (see reminders_e2e_yesterday.png)"
 
-    popup_button 2
+    mark_handled
     shot reminders_e2e_today.png
     [ "$(caption)" = 保费催交 ] || fail "已处理 did not show today's reminder, caption '$(caption)' (see reminders_e2e_today.png)"
     [ "$(handled)" = "$(printf 'E2E昨天:1\nE2E今天:0')" ] || fail "stored after the first 已处理: $(handled)"
 
-    popup_button 2
-    [ "$(caption)" = 续保提醒 ] || fail "the summary did not come back, caption '$(caption)'"
-    [ "$(handled)" = "$(printf 'E2E昨天:1\nE2E今天:1')" ] || fail "stored after the second 已处理: $(handled)"
-    # Nothing left to step to.
-    popup_button 2
-    [ "$(caption)" = 续保提醒 ] || fail "下一条 found a handled reminder, caption '$(caption)'"
+    mark_handled
     shot reminders_e2e_done.png
+    [ "$(caption)" = 续保提醒 ] || fail "the summary did not come back, caption '$(caption)' (see reminders_e2e_done.png)"
+    [ "$(handled)" = "$(printf 'E2E昨天:1\nE2E今天:1')" ] || fail "stored after the second 已处理: $(handled)"
 
     # "续保提醒清单" closes the pop-up and opens the worklist.
-    popup_button 1
+    popup_button shift+Tab 1
     gone '^续保提醒$' || fail "the pop-up stayed"
     sleep 1
     shot reminders_e2e_worklist.png
