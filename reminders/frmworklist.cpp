@@ -53,7 +53,8 @@ TFrmXuBaoQingDan::TFrmXuBaoQingDan(const Context &ctx, PolicyEditorOpener openEd
     dxDBGrid1 = addPage({.objectName = QStringLiteral("dxDBGrid1"), .dataset = &ADOQuery1, .columns = cols,
                          .exportStem = QStringLiteral("续保提醒清单")});
     exportRules.whenEmpty = {QStringLiteral("信息"), QStringLiteral("提示：数据为空，无法导出！")};
-    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, [this](int row) { run([this, row] { openPolicyOfRow(row); }); });
+    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this,
+            [this](int row) { run([this, row] { openPolicyOfRow(row); }); });
     resize(900, 520);
 }
 
@@ -121,7 +122,8 @@ void TFrmXuBaoQingDan::openPolicyOfRow(int row)
             if (const int back = currentId.isValid() ? rowWithKey(policies, currentId.toLongLong()) : -1; back >= 0)
                 policies.moveTo(back);
         };
-        policies.reopen(Select(kind->table).where(QStringLiteral("id"), Match::Equals, QString::number(id)).statement());
+        policies.reopen(
+            Select(kind->table).where(QStringLiteral("id"), Match::Equals, QString::number(id)).statement());
         try {
             // A policy deleted meanwhile opens nothing.
             if (policies.recordCount() > 0) openEditor_(kind->kind, ctx_, this);

@@ -26,7 +26,8 @@ QString reminderOwners(const QString &a, const AppState &state)
                                 : QStringLiteral("(%1用户=? or %1用户 is null or %1用户='')").arg(a);
 }
 
-// Due on `today` and not handled yet (a file's older rows read as not handled).
+// Dated on or before the bound day and not handled yet (older rows read as
+// not handled).
 QString dueAndOpen(const QString &a)
 {
     return QStringLiteral("%1AlertDate<=? and (%1AlertHandled is null or %1AlertHandled=0)").arg(a);
@@ -176,7 +177,8 @@ void policyHead(Builder &b, const PolicySource &s, Rank rank, const QString &rem
                          "p.出单日期 as 出单日期, %2 as 保险费, %3 as 欠费金额, ")
               .arg(end, premium, owed),
           {reminder, k.policyKind});
-    b.add(s.phone + QStringLiteral(" as 电话"), s.kind == Kind::NonMotor ? QVariantList{kKindNonMotor} : QVariantList{});
+    b.add(s.phone + QStringLiteral(" as 电话"),
+          s.kind == Kind::NonMotor ? QVariantList{kKindNonMotor} : QVariantList{});
     b.add(QStringLiteral(", null as 生日, %1 as 排序, %2 as 日期, p.id as %3 from %4 p where p.用户=?")
               .arg(QString::number(rank), rank == ArrearsRank ? QStringLiteral("p.出单日期") : end,
                    kWorklistPolicyId, quoteIdent(k.table)),
@@ -252,7 +254,8 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
     birthdays(parts.emplace_back(), rules.birthday, rules.birthdayDays, user, today);
 
     Builder all;
-    for (const Builder &b : parts) all.add(all.text.isEmpty() ? b.text : QStringLiteral(" union all ") + b.text, b.params);
+    for (const Builder &b : parts)
+        all.add(all.text.isEmpty() ? b.text : QStringLiteral(" union all ") + b.text, b.params);
     all.add(QStringLiteral(" order by 排序, 日期, 客户"));
     return {all.text, all.params};
 }
