@@ -578,7 +578,7 @@ void TFrmMain::connectCommands()
             TFrmSrAlert dlg(ctx_, this);
             ctx_.modal().run(dlg);
         });
-    on("actWorklist", [this] { openChild<TFrmXuBaoQingDan>(); });
+    on("actWorklist", [this] { openWorklist(); });
 
     // New policies always start in new-row mode, from the menu, the tool bar
     // and the keys alike.
@@ -595,6 +595,12 @@ void TFrmMain::newPolicy(QAction *editorCommand)
                       : editorCommand == command(QStringLiteral("actNewNonMotor")) ? Kind::NonMotor
                                                                                    : Kind::Motor;
     PolicyOpeners::openNew(kind, ctx_, this);
+}
+
+void TFrmMain::openWorklist()
+{
+    // Its rows open their policies through the editors' openers.
+    openChild<TFrmXuBaoQingDan>([this] { return new TFrmXuBaoQingDan(ctx_, &PolicyOpeners::openModify); });
 }
 
 void TFrmMain::endProgram()
@@ -693,7 +699,7 @@ void TFrmMain::showEvent(QShowEvent *e)
 void TFrmMain::firstShow()
 {
     ctx_.session->reconnect();
-    ctx_.dm().AdoAlert.reopen(todaysRemindersStatement(ctx_.state->CurrentUser, ctx_.clock().today()));
+    ctx_.dm().AdoAlert.reopen(dueRemindersStatement(*ctx_.state, ctx_.clock().today()));
 
     ctx_.state->updateRightsText();
     command(QStringLiteral("actRestore"))->setEnabled(!ctx_.state->IsOrdinaryUser);
@@ -759,7 +765,7 @@ void TFrmMain::showReminderIfDue()
 {
     const Dataset &today = ctx_.dm().AdoAlert;
     const bool due = (today.isActive() && today.recordCount() > 0)
-        || worklistCount(ctx_.db(), ctx_.state->CurrentUser, ctx_.clock().today()) > 0;
+        || worklistCount(ctx_.db(), *ctx_.state, ctx_.clock().today()) > 0;
     if (!due) return;
     emit reminderDue();
     TFrmAlert popup(ctx_, this);
@@ -770,7 +776,7 @@ void TFrmMain::showReminderIfDue()
     });
     timer2_->start(20);
     ctx_.modal().run(popup);
-    if (popup.worklistRequested()) openChild<TFrmXuBaoQingDan>();
+    if (popup.worklistRequested()) openWorklist();
 }
 
 void TFrmMain::onReminderTimer2()

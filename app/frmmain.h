@@ -102,6 +102,7 @@ private:
     void loadCounters();
     void endProgram();
     void newPolicy(QAction *editorCommand);
+    void openWorklist();
     void tileHorizontally();
     void tileVertically();
     void onReminderTimer1();

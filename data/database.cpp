@@ -125,6 +125,14 @@ const std::vector<Migration> &migrations()
                  for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable})
                      c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t});
          }},
+        // 6: a reminder shows from its day until it is marked as handled;
+        // the reminders a file holds are not handled yet.
+        {6,
+         [](Connection &c) {
+             const TableDef &alert = *findTable(QStringLiteral("alert"));
+             if (!c.tableColumns(alert.name).contains(QStringLiteral("AlertHandled"), Qt::CaseInsensitive))
+                 c.exec(addColumnSql(alert, QStringLiteral("AlertHandled")));
+         }},
     };
     return steps;
 }

@@ -141,10 +141,11 @@ std::vector<TableDef> buildTables()
                  {QStringLiteral("用户")}});
     v.push_back({QStringLiteral("rizhileibie"), {key("id"), txt("leibie"), txt("用户")}, {QStringLiteral("用户")}});
     // A reminder's owner and, for one over a range of policy end dates, the
-    // range's last day came with version 4.
+    // range's last day came with version 4; whether the user has dealt with
+    // it (it shows from its day until then) with version 6.
     v.push_back({QStringLiteral("alert"),
                  {key("id"), date("AlertDate"), txt("leibie", 255), txt("AlertCaption", 255), memo("Remark"),
-                  txt("用户"), date("AlertEndDate")},
+                  txt("用户"), date("AlertEndDate"), yesno("AlertHandled", "0")},
                  {QStringLiteral("AlertDate")}});
     // Each user's standing reminder rules: whether each is on and its days.
     v.push_back({QStringLiteral("alertset"),

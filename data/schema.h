@@ -45,7 +45,8 @@ struct TableDef {
 // 1: the first schema. 2: standard customer categories. 3: admin.pass holds
 // password hashes. 4: reminders kept by the program (owner, range end, rules).
 // 5: indexes for the policy query's name and settlement-date criteria.
-constexpr int kSchemaVersion = 5;
+// 6: a reminder is marked as handled.
+constexpr int kSchemaVersion = 6;
 
 const std::vector<TableDef> &allTables();
 const TableDef *findTable(const QString &name);  // case-insensitive

@@ -12,6 +12,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace tolvaris {
 
@@ -47,9 +48,15 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     memText->viewport()->installEventFilter(this);
     connect(memText, &QPlainTextEdit::textChanged, this, &TFrmAlert::keepFocusOff);
 
+    // "已处理" acts on the reminder shown, so it stands beside its title;
+    // the row of buttons below is full at the designed width.
+    btnHandled = new QPushButton(QStringLiteral("已处理"), panel);
+    btnHandled->setObjectName(QStringLiteral("btnHandled"));
+    btnHandled->setEnabled(false);
     auto *head = new QHBoxLayout;
     head->addWidget(imgIcon, 0, Qt::AlignTop);
     head->addWidget(lblTitle, 1);
+    head->addWidget(btnHandled, 0, Qt::AlignTop);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(10, 8, 10, 6);
     panelLayout->addLayout(head);
@@ -64,7 +71,7 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     btnOk = new QPushButton(QStringLiteral("我知道了"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    for (QPushButton *b : {btnPrior, btnNext, btnWorklist}) b->setAutoDefault(false);
+    for (QPushButton *b : {btnPrior, btnNext, btnHandled, btnWorklist}) b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 8);
     buttons->addWidget(btnPrior);
@@ -87,11 +94,18 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     };
     connect(btnNext, &QPushButton::clicked, this, guarded(&TFrmAlert::btnNextClick));
     connect(btnPrior, &QPushButton::clicked, this, guarded(&TFrmAlert::btnPriorClick));
+    connect(btnHandled, &QPushButton::clicked, this, guarded(&TFrmAlert::btnHandledClick));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnWorklist, &QPushButton::clicked, this, [this] {
         worklistRequested_ = true;
         accept();
     });
+    // "已处理" after "我知道了", which keeps the focus: stepping is a step
+    // back from it, whichever reminder shows.
+    setTabOrder(btnPrior, btnNext);
+    setTabOrder(btnNext, btnWorklist);
+    setTabOrder(btnWorklist, btnOk);
+    setTabOrder(btnOk, btnHandled);
     btnOk->setFocus();
 }
 
@@ -108,18 +122,25 @@ void TFrmAlert::FormShow()
 {
     shown_ = true;
     const QDate today = ctx_.clock().today();
-    ctx_.dm().AdoAlert.reopen(laterRemindersStatement(ctx_.state->CurrentUser, today));
-    const qint64 n = countRows(ctx_.db(), dueForRenewalStatement(today));
+    ctx_.dm().AdoAlert.reopen(dueRemindersStatement(*ctx_.state, today));
+    dueForRenewal_ = countRows(ctx_.db(), dueForRenewalStatement(today));
+    showSummary();
+}
+
+void TFrmAlert::showSummary()
+{
     // The summary stands before the first reminder.
     onSummary_ = true;
+    btnHandled->setEnabled(false);
     setWindowTitle(QStringLiteral("续保提醒"));
-    lblTitle->setText(QStringLiteral("有 [ %1 ] 个客户该续保了").arg(n));
-    memText->setPlainText(QStringLiteral("共有 %1 人该续保了").arg(n));
+    lblTitle->setText(QStringLiteral("有 [ %1 ] 个客户该续保了").arg(dueForRenewal_));
+    memText->setPlainText(QStringLiteral("共有 %1 人该续保了").arg(dueForRenewal_));
 }
 
 void TFrmAlert::showCurrent()
 {
     const Dataset &q = ctx_.dm().AdoAlert;
+    btnHandled->setEnabled(true);
     setWindowTitle(q.text(QStringLiteral("leibie")));
     lblTitle->setText(q.text(QStringLiteral("AlertCaption")));
     memText->setPlainText(q.text(QStringLiteral("Remark")));
@@ -146,6 +167,24 @@ void TFrmAlert::btnPriorClick()
     Dataset &q = ctx_.dm().AdoAlert;
     if (onSummary_ || !q.isActive() || q.currentRow() <= 0) return;
     q.prior();
+    showCurrent();
+}
+
+void TFrmAlert::btnHandledClick()
+{
+    Dataset &q = ctx_.dm().AdoAlert;
+    if (onSummary_ || !q.isActive() || q.currentRow() < 0) return;
+    const int row = q.currentRow();
+    markReminderHandled(q);
+    // Read again: the handled one is no longer due, and others may have come
+    // or gone meanwhile.
+    const Statement due = q.statement();
+    q.reopen(due);
+    if (q.recordCount() == 0) {
+        showSummary();
+        return;
+    }
+    q.moveTo(std::min(row, q.recordCount() - 1));
     showCurrent();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // "提醒消息": the small window that rises from the lower right corner of the
 // screen. It opens on the renewal summary (how many motor policies are due)
-// and steps through the user's reminders dated after today; a button opens
-// the renewal worklist.
+// and steps through the user's due reminders (from their day on, until he
+// marks them "已处理"); a button opens the renewal worklist.
 #include "context.h"
 
 #include <QDialog>
@@ -27,14 +27,18 @@ public:
     QPlainTextEdit *memText = nullptr;  // never keeps the focus
     QPushButton *btnPrior = nullptr;    // 上一条
     QPushButton *btnNext = nullptr;     // 下一条
+    QPushButton *btnHandled = nullptr;  // 已处理: the reminder shown is dealt with
     QPushButton *btnWorklist = nullptr; // 续保提醒清单
     QPushButton *btnOk = nullptr;       // 我知道了
 
-    // The first show: loads the reminders after today into AdoAlert and shows
-    // the renewal summary.
+    // The first show: loads the due reminders into AdoAlert and shows the
+    // renewal summary.
     void FormShow();
     void btnNextClick();
     void btnPriorClick();
+    // Marks the reminder shown as handled; the next one shows in its place
+    // (the one before when it was the last, the summary when none is left).
+    void btnHandledClick();
     bool onSummary() const { return onSummary_; }
     // "续保提醒清单" closed the window: its opener shows the worklist.
     bool worklistRequested() const { return worklistRequested_; }
@@ -45,11 +49,13 @@ protected:
 
 private:
     void showCurrent();
+    void showSummary();
     void keepFocusOff();
 
     Context ctx_;
     bool shown_ = false;
     bool onSummary_ = true;
+    qint64 dueForRenewal_ = 0;
     bool worklistRequested_ = false;
 };
 

@@ -56,11 +56,6 @@ Statement alertListStatement(const AppState &state)
     return Select::spelled(QStringLiteral("select * from Alert")).rights(state).statement();
 }
 
-Statement alertById(const QVariant &id)
-{
-    return Select(kAlertTable).where(QStringLiteral("id"), Match::Equals, id.toString()).statement();
-}
-
 QVariant currentId(const Dataset &ds)
 {
     return ds.currentRow() < 0 ? QVariant() : ds.value(QStringLiteral("id"));
@@ -341,7 +336,7 @@ void TFrmSrAlert::writeReminder()
 {
     Dataset &q = ADOQuery1;
     if (editingId_.isValid()) {
-        q.reopen(alertById(editingId_));
+        q.reopen(reminderByIdStatement(editingId_));
         if (q.recordCount() == 0) throw DbError(QStringLiteral("该提醒信息已被删除，无法保存。"));
         q.edit();
     } else {
@@ -349,9 +344,15 @@ void TFrmSrAlert::writeReminder()
         q.setValue(QStringLiteral("用户"), ctx_.state->CurrentUser);
     }
     const bool range = reminderKindHasRange(kind());
+    const QDate day = range ? dtpFrom->date() : dtpDate->date();
+    const QDate end = range ? dtpTo->date() : QDate();
+    // A new reminder, or one moved to other days, is to be dealt with anew.
+    if (!editingId_.isValid() || q.date(QStringLiteral("AlertDate")) != day
+        || q.date(QStringLiteral("AlertEndDate")) != end)
+        q.setFlag(kAlertHandled, false);
     q.setValue(QStringLiteral("leibie"), kind());
-    q.setDate(QStringLiteral("AlertDate"), range ? dtpFrom->date() : dtpDate->date());
-    q.setDate(QStringLiteral("AlertEndDate"), range ? dtpTo->date() : QDate());
+    q.setDate(QStringLiteral("AlertDate"), day);
+    q.setDate(QStringLiteral("AlertEndDate"), end);
     q.setText(QStringLiteral("AlertCaption"), edtTitle->text());
     q.setText(QStringLiteral("Remark"), memRemark->toPlainText());
     q.post();
@@ -371,7 +372,7 @@ void TFrmSrAlert::btnShowAllClick()
     const bool opened = ctx_.modal().run(list) == QDialog::Accepted && list.chosenId().isValid();
     if (opened) {
         openReminder(list.chosenId());
-    } else if (editingId_.isValid() && countRows(ctx_.db(), alertById(editingId_)) == 0) {
+    } else if (editingId_.isValid() && countRows(ctx_.db(), reminderByIdStatement(editingId_)) == 0) {
         startNew();  // the reminder being changed was deleted from the list
     }
 }
@@ -379,7 +380,7 @@ void TFrmSrAlert::btnShowAllClick()
 void TFrmSrAlert::openReminder(const QVariant &id)
 {
     Dataset &q = ADOQuery1;
-    q.reopen(alertById(id));
+    q.reopen(reminderByIdStatement(id));
     if (q.recordCount() == 0) return;
     const QString stored = q.text(QStringLiteral("leibie"));
     QRadioButton *radio = stored == kRenewalReminder ? rbRenewal : stored == kPremiumReminder ? rbPremium : rbBirthday;
@@ -415,19 +416,24 @@ TFrmAlertList::TFrmAlertList(const Context &ctx, Dataset &alerts, QWidget *paren
                                   {.field = QStringLiteral("AlertEndDate"), .caption = QStringLiteral("截止日期")},
                                   {.field = QStringLiteral("AlertCaption"), .caption = QStringLiteral("标题")},
                                   {.field = QStringLiteral("Remark"), .caption = QStringLiteral("提醒内容")},
+                                  {.field = kAlertHandled, .caption = QStringLiteral("已处理"),
+                                   .kind = ColumnKind::CheckBox},
                               });
     dxDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     btnOpen = new QPushButton(QStringLiteral("打开"), this);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnHandled = new QPushButton(QStringLiteral("已处理"), this);
+    btnHandled->setObjectName(QStringLiteral("btnHandled"));
     btnDelete = new QPushButton(QStringLiteral("删除"), this);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton *b : {btnOpen, btnDelete, btnClose}) b->setAutoDefault(false);
+    for (QPushButton *b : {btnOpen, btnHandled, btnDelete, btnClose}) b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOpen);
+    buttons->addWidget(btnHandled);
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
@@ -439,6 +445,7 @@ TFrmAlertList::TFrmAlertList(const Context &ctx, Dataset &alerts, QWidget *paren
         return [this, slot] { runGuarded(ctx_.messages(), this, [this, slot] { (this->*slot)(); }); };
     };
     connect(btnOpen, &QPushButton::clicked, this, guarded(&TFrmAlertList::btnOpenClick));
+    connect(btnHandled, &QPushButton::clicked, this, guarded(&TFrmAlertList::btnHandledClick));
     connect(btnDelete, &QPushButton::clicked, this, guarded(&TFrmAlertList::btnDeleteClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this, guarded(&TFrmAlertList::btnOpenClick));
@@ -458,6 +465,8 @@ void TFrmAlertList::btnOpenClick()
     chosenId_ = currentId(alerts_);
     accept();
 }
+
+void TFrmAlertList::btnHandledClick() { markReminderHandled(alerts_); }
 
 void TFrmAlertList::btnDeleteClick()
 {

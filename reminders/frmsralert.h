@@ -77,7 +77,8 @@ private:
 };
 
 // The stored reminders in a grid ("所有提醒信息"): "打开" chooses one to be
-// changed, "删除" deletes one. Works on the settings window's query.
+// changed, "已处理" marks one as dealt with (it no longer shows in the
+// reminder window), "删除" deletes one. Works on the settings window's query.
 class TFrmAlertList : public QDialog {
     Q_OBJECT
 public:
@@ -86,6 +87,7 @@ public:
 
     DataGrid *dxDBGrid1 = nullptr;
     QPushButton *btnOpen = nullptr;    // 打开
+    QPushButton *btnHandled = nullptr; // 已处理
     QPushButton *btnDelete = nullptr;  // 删除
     QPushButton *btnClose = nullptr;   // 关闭
 
@@ -93,6 +95,7 @@ public:
     QVariant chosenId() const { return chosenId_; }
 
     void btnOpenClick();
+    void btnHandledClick();
     void btnDeleteClick();
 
 private:

@@ -1,5 +1,6 @@
 #include "frmworklist.h"
 
+#include "criteria.h"
 #include "gridcolumns.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,8 @@ QString reminderRulesText(const ReminderRules &r)
     return parts.join(QStringLiteral("；"));
 }
 
-TFrmXuBaoQingDan::TFrmXuBaoQingDan(const Context &ctx, QWidget *parent)
-    : ListWindow(ctx, parent), ADOQuery1(QStringLiteral("ADOQuery1"))
+TFrmXuBaoQingDan::TFrmXuBaoQingDan(const Context &ctx, PolicyEditorOpener openEditor, QWidget *parent)
+    : ListWindow(ctx, parent), ADOQuery1(QStringLiteral("ADOQuery1")), openEditor_(std::move(openEditor))
 {
     setObjectName(QStringLiteral("TFrmXuBaoQingDan"));
     setWindowTitle(QStringLiteral("续保提醒清单"));
@@ -52,6 +53,8 @@ TFrmXuBaoQingDan::TFrmXuBaoQingDan(const Context &ctx, QWidget *parent)
     dxDBGrid1 = addPage({.objectName = QStringLiteral("dxDBGrid1"), .dataset = &ADOQuery1, .columns = cols,
                          .exportStem = QStringLiteral("续保提醒清单")});
     exportRules.whenEmpty = {QStringLiteral("信息"), QStringLiteral("提示：数据为空，无法导出！")};
+    connect(dxDBGrid1, &DataGrid::rowDoubleClicked, this,
+            [this](int row) { run([this, row] { openPolicyOfRow(row); }); });
     resize(900, 520);
 }
 
@@ -70,10 +73,68 @@ void TFrmXuBaoQingDan::showEvent(QShowEvent *e)
 void TFrmXuBaoQingDan::FormShow()
 {
     shown_ = true;
-    const QString &user = ctx_.state->CurrentUser;
-    const ReminderRules rules = loadReminderRules(ctx_.db(), user);
+    const ReminderRules rules = loadReminderRules(ctx_.db(), ctx_.state->CurrentUser);
     lblRules->setText(reminderRulesText(rules));
-    ADOQuery1.reopen(worklistStatement(rules, user, ctx_.clock().today()));
+    ADOQuery1.reopen(worklistStatement(rules, *ctx_.state, ctx_.clock().today()));
+}
+
+namespace {
+
+// The row of `ds` whose key is `id`; -1 when it holds none.
+int rowWithKey(const Dataset &ds, qint64 id)
+{
+    const int key = ds.isActive() ? ds.columnIndex(QStringLiteral("id")) : -1;
+    for (int r = 0; key >= 0 && r < ds.recordCount(); ++r)
+        if (!ds.isNull(r, key) && ds.intAt(r, key) == id) return r;
+    return -1;
+}
+
+} // namespace
+
+void TFrmXuBaoQingDan::openPolicyOfRow(int row)
+{
+    Dataset &list = ADOQuery1;
+    if (!openEditor_ || row < 0 || row >= list.recordCount()) return;
+    const int idCol = list.columnIndex(kWorklistPolicyId);
+    const KindFacts *kind = kindByPolicyKind(list.displayText(row, list.columnIndex(QStringLiteral("险种"))));
+    if (idCol < 0 || list.isNull(row, idCol) || !kind) return;
+    const qint64 id = list.intAt(row, idCol);
+
+    // The openers work on the kind's shared dataset, which an open policy
+    // list shows: on its row when it holds the policy; otherwise it reads
+    // that one policy for the editor and then its own rows again, back on
+    // the row that was current.
+    Dataset &policies = kind->datasetIn(ctx_.dm());
+    if (const int at = rowWithKey(policies, id); at >= 0) {
+        policies.moveTo(at);
+        openEditor_(kind->kind, ctx_, this);
+    } else {
+        const Statement before = policies.statement();
+        const bool wasActive = policies.isActive();
+        const int current = wasActive ? policies.currentRow() : -1;
+        const QVariant currentId = current >= 0 ? policies.value(QStringLiteral("id")) : QVariant();
+        const auto restore = [&] {
+            if (!wasActive) {
+                policies.setStatement(before);
+                return;
+            }
+            policies.reopen(before);
+            if (const int back = currentId.isValid() ? rowWithKey(policies, currentId.toLongLong()) : -1; back >= 0)
+                policies.moveTo(back);
+        };
+        policies.reopen(
+            Select(kind->table).where(QStringLiteral("id"), Match::Equals, QString::number(id)).statement());
+        try {
+            // A policy deleted meanwhile opens nothing.
+            if (policies.recordCount() > 0) openEditor_(kind->kind, ctx_, this);
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    }
+    // A premium recorded or a cover renewed takes the row off.
+    FormShow();
 }
 
 } // namespace tolvaris

@@ -3,6 +3,7 @@
 #include "frmalert.h"
 #include "frmmain.h"
 #include "frmmykh.h"
+#include "frmworklist.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -74,9 +75,12 @@ public:
             for (const Policy &p : nonMotor) insert("个贷投保单", p);
             for (const Policy &p : motor) insert("车险投保单", p);
             const QDate today = fake.clock.today();
+            // Today's and yesterday's reminders of the user, and one of another.
             for (const QDate &d : {today, today.addDays(-1)})
-                c->exec(QStringLiteral("insert into alert (AlertDate, leibie, AlertCaption) values (?, ?, ?)"),
-                        {dateToStorage(d), QStringLiteral("客户生日提醒"), QStringLiteral("生日")});
+                c->exec(QStringLiteral("insert into alert (AlertDate, leibie, AlertCaption, 用户) values (?, ?, ?, ?)"),
+                        {dateToStorage(d), QStringLiteral("客户生日提醒"), QStringLiteral("生日"), QString::fromUtf8(user)});
+            c->exec(QStringLiteral("insert into alert (AlertDate, leibie, AlertCaption, 用户) values (?, ?, ?, 'other')"),
+                    {dateToStorage(today), QStringLiteral("客户生日提醒"), QStringLiteral("生日")});
         }
         session.open();
         state.logIn(QString::fromUtf8(user), QString::fromLatin1(quanxian));
@@ -257,9 +261,9 @@ TEST(MainWindow, CountersCountAllUsersAndSkipNullAndZero)
     EXPECT_LT(pos("lblChexianTotal").y(), pos("lblGedaiRefund").y());
     EXPECT_LT(pos("lblChexianReceived").y(), pos("lblGedaiSettled").y());
 
-    // Today's reminders only; the policy datasets keep the last counted
-    // statements, not loaded until a window opens them.
-    EXPECT_EQ(f.ctx.dm().AdoAlert.recordCount(), 1);
+    // The user's due reminders: today's and yesterday's; the policy datasets
+    // keep the last counted statements, not loaded until a window opens them.
+    EXPECT_EQ(f.ctx.dm().AdoAlert.recordCount(), 2);
     EXPECT_EQ(f.ctx.dm().AdoAlert.statement().params, QVariantList({QStringLiteral("2024-03-15"), u8("张三")}));
     EXPECT_EQ(f.ctx.dm().AdoGedai.statement().text, QStringLiteral("select * from 个贷投保单 where 实收保费 <>0"));
     EXPECT_EQ(f.ctx.dm().AdoChexian.statement().text, QStringLiteral("select * from 车险投保单 where 实收保费 <>0 "));
@@ -623,10 +627,11 @@ TEST(MainWindow, FirstShowRunsOnceAndStartsTheReminderTimers)
     QTRY_VERIFY(!t2->isActive());
 }
 
-TEST(MainWindow, NoReminderDueWithoutTodaysReminders)
+TEST(MainWindow, NoReminderDueWithoutDueReminders)
 {
     MainFixture f("张三", "1", {}, {});
-    f.fake.clock.setToday(QDate(2030, 1, 1));
+    // Before the reminders' days, with nothing on the worklist.
+    f.fake.clock.setToday(QDate(2024, 3, 13));
     f.show();
     EXPECT_EQ(f.ctx.dm().AdoAlert.recordCount(), 0);
     QSignalSpy due(f.win.get(), &TFrmMain::reminderDue);
@@ -681,7 +686,8 @@ TEST(MainWindow, ReminderCommandsOpenTheSettingsAndTheWorklist)
 TEST(MainWindow, ThePopUpRisesWhenTheWorklistHasRowsAndOpensIt)
 {
     MainFixture f("张三", "0", {}, {});
-    f.fake.clock.setToday(QDate(2030, 1, 1));  // no reminder today
+    f.fake.clock.setToday(QDate(2030, 1, 1));
+    f.ctx.db().exec(QStringLiteral("update alert set AlertHandled=1"));  // no reminder due
     f.ctx.db().exec(u8("insert into alertset (用户, 续保提醒, 续保天数) values ('张三', 1, 30)"));
     f.ctx.db().exec(u8("insert into 车险投保单 (保单号, 保险止期, 用户) values ('M1', '2030-01-10', '张三')"));
     f.show();
@@ -730,6 +736,30 @@ TEST(MainWindow, ThePopUpRisesWhenTheWorklistHasRowsAndOpensIt)
     // "续保提醒清单" in the pop-up opens the worklist.
     ASSERT_EQ(f.win->mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(f.win->mdiArea()->subWindowList()[0]->widget()->objectName(), QStringLiteral("TFrmXuBaoQingDan"));
+}
+
+TEST(MainWindow, AWorklistRowOpensItsPolicyInItsEditor)
+{
+    MainFixture f("张三", "0", {}, {});
+    f.ctx.db().exec(u8("insert into alertset (用户, 续保提醒, 续保天数) values ('张三', 1, 30)"));
+    f.ctx.db().exec(u8("insert into 车险投保单 (保单号, 被保险人, 保险止期, 用户) values "
+                       "('21700002203010600001', '王五', '2024-03-20', '张三')"));
+    f.show();
+    f.cmd("actWorklist")->trigger();
+    ASSERT_EQ(f.win->mdiArea()->subWindowList().size(), 1);
+    auto *list = qobject_cast<TFrmXuBaoQingDan *>(f.win->mdiArea()->subWindowList()[0]->widget());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->ADOQuery1.recordCount(), 1);
+    QString editor, number;
+    f.fake.modal.scripts.push_back([&](QDialog &d) {
+        editor = d.objectName();
+        if (auto *field = d.findChild<QLineEdit *>(u8("保单号"))) number = field->text();
+        return QDialog::Rejected;
+    });
+    emit list->dxDBGrid1->rowDoubleClicked(0);
+    EXPECT_EQ(editor, QStringLiteral("TFrmCheXianBaodan"));
+    EXPECT_EQ(number, u8("21700002203010600001"));
+    EXPECT_EQ(f.state.EditMode, QStringLiteral("M"));
 }
 
 TEST(MainWindow, ExitEndsWithoutAQuestion)

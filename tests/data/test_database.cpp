@@ -363,6 +363,7 @@ TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
         c->exec(s("drop table alertset"));
         c->exec(s("alter table alert drop column 用户"));
         c->exec(s("alter table alert drop column AlertEndDate"));
+        c->exec(s("alter table alert drop column AlertHandled"));
         c->exec(s("insert into alert (AlertDate, leibie, AlertCaption, Remark) values ('2024-03-16', '续保提醒', 'a', 'b')"));
         c->setUserVersion(1);
     }
@@ -375,11 +376,12 @@ TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
         for (const ColumnDef &col : findTable(s(table))->columns) declared << col.name;
         EXPECT_EQ(c->tableColumns(s(table)), declared) << table;
     }
-    // The stored reminder stays, without an owner; a new rule row gets the defaults.
+    // The stored reminder stays, without an owner and not handled; a new
+    // rule row gets the defaults.
     {
-        Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null from alert"));
+        Query q(*c, s("select leibie, AlertCaption, 用户 is null, AlertEndDate is null, AlertHandled from alert"));
         ASSERT_TRUE(q.step());
-        EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3), s("续保提醒a11"));
+        EXPECT_EQ(q.text(0) + q.text(1) + q.text(2) + q.text(3) + q.text(4), s("续保提醒a110"));
     }
     c->exec(s("insert into alertset (用户) values ('x')"));
     EXPECT_EQ(c->scalar(s("select 续保提醒 + 续保天数 + 欠费提醒 + 欠费天数 + 生日提醒 + 生日天数 from alertset")).toInt(), 0);
@@ -395,6 +397,35 @@ TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
         old->setUserVersion(1);
     }
     EXPECT_THROW(openDatabase(path), DbError);
+}
+
+TEST_F(DbFile, AVersionFiveFileKeepsItsRemindersAndGainsTheirHandledMark)
+{
+    {
+        // As version 5 left a file: reminders without the mark.
+        auto c = create();
+        c->exec(s("alter table alert drop column AlertHandled"));
+        c->exec(s("insert into alert (AlertDate, leibie, AlertCaption, 用户) values "
+                  "('2024-03-14', '生日提醒', 'a', 'u'), ('2024-03-20', '续保提醒', 'b', null)"));
+        c->setUserVersion(5);
+    }
+    EXPECT_TRUE(checkDatabase(path).ok) << checkDatabase(path).reason.toStdString();
+    auto c = openDatabase(path);
+    EXPECT_EQ(c->userVersion(), kSchemaVersion);
+    QStringList declared;
+    for (const ColumnDef &col : findTable(s("alert"))->columns) declared << col.name;
+    EXPECT_EQ(c->tableColumns(s("alert")), declared);
+    // The reminders stay as they were, none of them handled; a new one
+    // starts unhandled too.
+    c->exec(s("insert into alert (AlertDate, AlertCaption) values ('2024-04-01', 'c')"));
+    QStringList rows;
+    for (Query q(*c, s("select AlertCaption || ifnull(用户, '-') || AlertHandled from alert order by id")); q.step();)
+        rows << q.text(0);
+    EXPECT_EQ(rows, QStringList({s("au0"), s("b-0"), s("c-0")}));
+
+    // Opening it again migrates nothing twice.
+    c.reset();
+    EXPECT_EQ(openDatabase(path)->tableColumns(s("alert")), declared);
 }
 
 // ------------------------------------------------------------ Connection
@@ -632,13 +663,13 @@ TEST_F(DbFile, PolicyStatementsSearchTheirNarrowestIndex)
         tx.commit();
     }
     plans(*openDatabase(path));
-    // A file of the version before: without the new indexes.
+    // A file of the version before the indexes (4): without them.
     {
         auto c = openDatabase(path);
         for (const QString &table : {kMotorTable, kMarineTable, kNonMotorTable})
             for (const char *col : {"被保险人", "公司结费日期", "费用支付日期", "公司退费日期"})
                 c->exec(QStringLiteral("drop index ") + quoteIdent(QStringLiteral("idx_%1_%2").arg(table, s(col))));
-        c->setUserVersion(kSchemaVersion - 1);
+        c->setUserVersion(4);
     }
     auto c = openDatabase(path);
     EXPECT_EQ(c->userVersion(), kSchemaVersion);

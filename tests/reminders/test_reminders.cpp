@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
@@ -263,24 +264,93 @@ TEST(ReminderSettings, DeletingFromAnEmptyListSaysSo)
     EXPECT_FALSE(w.editingId().isValid());
 }
 
+TEST(ReminderSettings, TheListMarksRemindersHandledUntilOneIsMovedToOtherDays)
+{
+    SessionFixture f;
+    f.exec("insert into alert (AlertDate, AlertEndDate, leibie, AlertCaption, Remark, 用户) values "
+           "('2024-03-14', '1899-12-30', '生日提醒', '昨天的', 'a', 'alice'), "
+           "('2024-03-10', '2024-04-10', '续保提醒', '续保的', 'b', 'alice')");
+    auto handled = [&f] { return f.column("select AlertCaption || AlertHandled from alert order by id"); };
+    TFrmSrAlert w(f.ctx);
+    w.show();
+    // "已处理" marks the chosen row, whichever it is, and the list shows the mark.
+    QString captions, marks;
+    f.fake.modal.scripts.push_back([&](QDialog &d) {
+        auto &list = static_cast<TFrmAlertList &>(d);
+        EXPECT_EQ(list.btnHandled->text(), u8("已处理"));
+        list.dxDBGrid1->dataset()->moveTo(1);
+        list.btnHandled->click();
+        DatasetModel &m = *list.dxDBGrid1->gridModel();
+        for (int c = 0; c < m.columnCount(); ++c) captions += m.headerData(c, Qt::Horizontal).toString() + u8(" ");
+        marks = datasetColumn(*list.dxDBGrid1->dataset(), "AlertHandled");
+        list.btnClose->click();
+        return d.result();
+    });
+    w.btnShowAll->click();
+    EXPECT_TRUE(captions.contains(u8("已处理"))) << captions.toStdString();
+    EXPECT_EQ(handled(), u8("昨天的0|续保的1"));
+    EXPECT_NE(marks.section(QLatin1Char('|'), 0, 0), marks.section(QLatin1Char('|'), 1, 1));
+
+    // Changed without moving it, it stays handled; moved to other days it
+    // is to be dealt with again.
+    struct Step {
+        std::function<void()> change;
+        const char *after;
+    };
+    const Step steps[] = {
+        {[&] { w.edtTitle->setText(u8("续保的改")); }, "昨天的0|续保的改1"},
+        {[&] { w.dtpTo->setDate(QDate(2024, 4, 30)); }, "昨天的0|续保的改0"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.after);
+        f.exec("update alert set AlertHandled=1 where leibie='续保提醒'");
+        f.fake.modal.scripts.push_back([](QDialog &d) {
+            auto &list = static_cast<TFrmAlertList &>(d);
+            list.dxDBGrid1->dataset()->moveTo(1);
+            list.btnOpen->click();
+            return d.result();
+        });
+        w.btnShowAll->click();
+        ASSERT_TRUE(w.editingId().isValid());
+        step.change();
+        w.btnSave->click();
+        EXPECT_EQ(handled(), u8(step.after));
+    }
+}
+
 // ----------------------------------------------------------------- pop-up
 
 namespace {
 
-// Reminders dated today and later, and motor policies ending around today.
+// Reminders dated around today, and motor policies ending around today.
 class PopupFixture : public SessionFixture {
 public:
-    explicit PopupFixture(std::initializer_list<std::pair<int, const char *>> reminders)
+    explicit PopupFixture(std::initializer_list<std::pair<int, const char *>> reminders, bool ordinary = true)
+        : SessionFixture(QStringLiteral("alice"), ordinary)
     {
-        const QDate today = fake.clock.today();
-        for (const auto &[days, caption] : reminders)
-            exec("insert into alert (AlertDate, leibie, AlertCaption, Remark, 用户) values (?, '生日提醒', ?, ?, 'alice')",
-                 {dateToStorage(today.addDays(days)), u8(caption), u8(caption) + u8("的内容")});
+        for (const auto &[days, caption] : reminders) add(days, caption);
+    }
+    // A reminder `days` from today; `owner` as stored (a null QVariant for none).
+    void add(int days, const char *caption, const QVariant &owner = u8("alice"), int handled = 0)
+    {
+        exec("insert into alert (AlertDate, leibie, AlertCaption, Remark, 用户, AlertHandled) "
+             "values (?, '生日提醒', ?, ?, ?, ?)",
+             {dateToStorage(fake.clock.today().addDays(days)), u8(caption), u8(caption) + u8("的内容"), owner, handled});
     }
     // "caption|title|text" as the window shows them.
     static QString shown(const TFrmAlert &w)
     {
         return w.windowTitle() + QLatin1Char('|') + w.lblTitle->text() + QLatin1Char('|') + w.memText->toPlainText();
+    }
+    // The titles after each press: N = 下一条, P = 上一条, H = 已处理.
+    static QString press(TFrmAlert &w, const char *presses)
+    {
+        QStringList titles;
+        for (const char *p = presses; *p; ++p) {
+            (*p == 'N' ? w.btnNext : *p == 'P' ? w.btnPrior : w.btnHandled)->click();
+            titles << w.lblTitle->text();
+        }
+        return titles.join(QLatin1Char(','));
     }
 };
 
@@ -301,7 +371,7 @@ TEST(ReminderPopup, OpensOnTheRenewalSummaryOfEveryUsersMotorPolicies)
     EXPECT_EQ(w.height(), TFrmAlert::kDesignedHeight);
 }
 
-TEST(ReminderPopup, StepsThroughTheRemindersAfterToday)
+TEST(ReminderPopup, StepsThroughTheDueRemindersByDate)
 {
     struct Case {
         const char *name;
@@ -310,38 +380,95 @@ TEST(ReminderPopup, StepsThroughTheRemindersAfterToday)
         const char *titles;   // the title after each press
     };
     const Case cases[] = {
-        {"none", {{0, "今天的"}}, "NP", "有 [ 0 ] 个客户该续保了,有 [ 0 ] 个客户该续保了"},
-        {"one", {{1, "明天的"}, {0, "今天的"}}, "NNPP", "明天的,明天的,明天的,明天的"},
-        {"three",
-         {{2, "后天的"}, {1, "明天的"}, {5, "五天后的"}},
+        {"none due", {{1, "明天的"}}, "NP", "有 [ 0 ] 个客户该续保了,有 [ 0 ] 个客户该续保了"},
+        {"today's", {{1, "明天的"}, {0, "今天的"}}, "NNPP", "今天的,今天的,今天的,今天的"},
+        {"from their day on, by date",
+         {{0, "今天的"}, {-30, "上月的"}, {2, "后天的"}, {-1, "昨天的"}},
          "PNNNNPPP",
-         "有 [ 0 ] 个客户该续保了,后天的,明天的,五天后的,五天后的,明天的,后天的,后天的"},
+         "有 [ 0 ] 个客户该续保了,上月的,昨天的,今天的,今天的,昨天的,上月的,上月的"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PopupFixture f(c.reminders);
-        f.exec("insert into alert (AlertDate, leibie, AlertCaption, 用户) values (?, '生日提醒', '别人的', 'bob')",
-               {dateToStorage(f.fake.clock.today().addDays(3))});
+        // Neither another user's nor a handled one.
+        f.add(-2, "别人的", u8("bob"));
+        f.add(-3, "处理过的", u8("alice"), 1);
         TFrmAlert w(f.ctx);
         w.FormShow();
-        QStringList titles;
-        for (const char *p = c.presses; *p; ++p) {
-            (*p == 'N' ? w.btnNext : w.btnPrior)->click();
-            titles << w.lblTitle->text();
-        }
-        EXPECT_EQ(titles.join(QLatin1Char(',')), u8(c.titles));
+        EXPECT_EQ(PopupFixture::press(w, c.presses), u8(c.titles));
     }
-    PopupFixture f({{1, "明天的"}});
+    PopupFixture f({{-1, "昨天的"}});
     TFrmAlert w(f.ctx);
     w.FormShow();
     w.btnNext->click();
-    EXPECT_EQ(PopupFixture::shown(w), u8("生日提醒|明天的|明天的的内容"));
+    EXPECT_EQ(PopupFixture::shown(w), u8("生日提醒|昨天的|昨天的的内容"));
     EXPECT_FALSE(w.onSummary());
+}
+
+TEST(ReminderPopup, HandledTakesTheReminderOffForGood)
+{
+    PopupFixture f({{-2, "前天的"}, {-1, "昨天的"}, {0, "今天的"}});
+    TFrmAlert w(f.ctx);
+    w.FormShow();
+    EXPECT_EQ(w.btnHandled->text(), u8("已处理"));
+    // Nothing to mark on the summary.
+    EXPECT_FALSE(w.btnHandled->isEnabled());
+    w.btnHandled->click();
+    EXPECT_EQ(f.column("select count(*) from alert where AlertHandled<>0"), u8("0"));
+
+    // The next one takes the place of the one marked; after the last the one
+    // before; after all of them the summary.
+    EXPECT_EQ(PopupFixture::press(w, "NNH"), u8("前天的,昨天的,今天的"));
+    EXPECT_TRUE(w.btnHandled->isEnabled());
+    EXPECT_EQ(PopupFixture::press(w, "NHPH"), u8("今天的,前天的,前天的,有 [ 0 ] 个客户该续保了"));
+    EXPECT_TRUE(w.onSummary());
+    EXPECT_FALSE(w.btnHandled->isEnabled());
+    EXPECT_EQ(PopupFixture::shown(w), u8("续保提醒|有 [ 0 ] 个客户该续保了|共有 0 人该续保了"));
+    EXPECT_EQ(f.column("select AlertCaption || AlertHandled from alert order by id"), u8("前天的1|昨天的1|今天的1"));
+
+    // Gone also the next day and from the next pop-up.
+    f.fake.clock.setToday(f.fake.clock.today().addDays(1));
+    TFrmAlert next(f.ctx);
+    next.FormShow();
+    EXPECT_EQ(PopupFixture::press(next, "N"), u8("有 [ 0 ] 个客户该续保了"));
+}
+
+TEST(ReminderPopup, RemindersWithoutOwnerShowToAdvancedUsersOnly)
+{
+    struct Case {
+        bool ordinary;
+        const char *popup;   // the titles after three presses of 下一条
+        const char *listed;  // in the list of stored reminders
+    };
+    const Case cases[] = {
+        {true, "自己的,自己的,自己的", "自己的"},
+        {false, "无主的,空主的,自己的", "无主的|空主的|自己的|别人的"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ordinary);
+        PopupFixture f({}, c.ordinary);
+        f.add(-3, "无主的", QVariant());
+        f.add(-2, "空主的", u8(""));
+        f.add(-1, "自己的");
+        f.add(0, "别人的", u8("bob"));
+        TFrmAlert w(f.ctx);
+        w.FormShow();
+        EXPECT_EQ(PopupFixture::press(w, "NNN"), u8(c.popup));
+
+        TFrmSrAlert settings(f.ctx);
+        QString listed;
+        f.fake.modal.scripts.push_back([&listed](QDialog &d) {
+            listed = datasetColumn(*static_cast<TFrmAlertList &>(d).dxDBGrid1->dataset(), "AlertCaption");
+            return QDialog::Rejected;
+        });
+        settings.btnShowAll->click();
+        EXPECT_EQ(listed, u8(c.listed));
+    }
 }
 
 TEST(ReminderPopup, TheTextFieldNeverKeepsTheFocus)
 {
-    PopupFixture f({{1, "明天的"}});
+    PopupFixture f({{0, "今天的"}});
     TFrmAlert w(f.ctx);
     w.show();
     QApplication::setActiveWindow(&w);
