@@ -247,8 +247,9 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
     for (const PolicySource &s : policySources()) {
         if (!s.hasEnd) continue;
         Builder &b = parts.emplace_back();
+        // Premium collection: only the policies of the range that still owe.
         policyHead(b, s, CollectionRank, kPremiumReminder, user);
-        b.add(QStringLiteral(" and "));
+        b.add(QStringLiteral(" and coalesce(p.实收保费, 0)<p.%1 and ").arg(kindFacts(s.kind).premiumColumn));
         inDueRange(b, kPremiumReminder, state, today);
     }
     birthdays(parts.emplace_back(), rules.birthday, rules.birthdayDays, user, today);

@@ -201,7 +201,8 @@ TEST(Worklist, DueRangeRemindersListThePoliciesOfTheirRange)
 {
     WorklistFixture f;
     // 续保提醒 from 1 to 20 March and 保费催交 for April, stored by the user
-    // (due), by nobody, by another user, not yet due, or handled.
+    // (due), by nobody, by another user, not yet due, or handled. 保费催交
+    // passes over M-after, paid in full.
     struct Reminder {
         const char *kind, *from, *to;
         QVariant owner;
@@ -225,7 +226,6 @@ TEST(Worklist, DueRangeRemindersListThePoliciesOfTheirRange)
         u8("续保提醒|M-yesterday|2024-03-14|1,234.56"), u8("续保提醒|M-today|2024-03-15|1,234.56"),
         u8("续保提醒|G-renew|2024-03-20|5,000.00"),    u8("保费催交|M-today|2024-03-15|1,234.56"),
         u8("保费催交|G-renew|2024-03-20|5,000.00"),    u8("保费催交|M-last|2024-04-14|1,234.56"),
-        u8("保费催交|M-after|2024-04-15|"),
     };
     EXPECT_EQ(f.rows({}, QDate(2024, 3, 15), columns), mine);
     // With the renewal rule on, a policy both name is listed once.
