@@ -204,7 +204,7 @@ TEST(PolicyList, FiltersReloadTheKindOnViewWithTheUsersOwnPolicies)
     // holds back the keys that follow.
     QStringList progress;
     for (Kind k : {kNonMotor, kMotor, kMarine})
-        QObject::connect(&f.ds(k), &Dataset::opened, [&] {
+        QObject::connect(&f.ds(k), &Dataset::opened, [&, k] {
             if (Fm_Progress() || ProgressBlocksInput()) progress << f.ds(k).statement().text;
         });
     for (const Case &c : cases) {
