@@ -91,7 +91,8 @@ TFrmShiShouBaoFei::TFrmShiShouBaoFei(const Context &ctx, QWidget *parent) : QDia
         tileLayout->addWidget(g, 1);
         g->show();
         const Kind kind = k.kind;
-        connect(g, &DataGrid::rowDoubleClicked, this, [this, kind](int) { list->run([this, kind] { OpenClick(kind); }); });
+        connect(g, &DataGrid::rowDoubleClicked, this,
+                [this, kind](int) { list->run([this, kind] { OpenClick(kind); }); });
     }
 
     const QRect screen = (parent ? parent->screen() : QWidget::screen())->availableGeometry();
