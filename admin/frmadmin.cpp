@@ -446,7 +446,13 @@ void TFrmAdmin::btnDeleteClick()
     // Only a user picked in the list goes; the dataset's current row alone
     // (the last row after a reload) is nobody's choice.
     const int row = pickedId_.isValid() ? rowOfId(pickedId_) : -1;
-    if (row >= 0 && ctx_.messages().question(this, kDeleteTitle, QStringLiteral("您确认要删除该用户吗？"))) {
+    // The question names the user, so the administrator sees whom it means.
+    const auto ask = [&] {
+        const QString name = d.displayText(row, d.columnIndex(QStringLiteral("name")));
+        return ctx_.messages().question(this, kDeleteTitle,
+                                        QStringLiteral("您确认要删除该用户吗？\r\r用户名称：") + name);
+    };
+    if (row >= 0 && ask()) {
         d.moveTo(row);
         d.remove();
         ListUser();

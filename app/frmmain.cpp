@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -60,7 +61,7 @@ TFrmMain::TFrmMain(const Context &ctx, QWidget *parent) : QMainWindow(parent), c
     setObjectName(QStringLiteral("TFrmMain"));
     setWindowTitle(kMainCaption);
     setWindowIcon(artwork::appIcon());
-    // F1/F2 reach the window when it (not a child control) has the focus.
+    // The window itself may hold the focus (nothing in it need take it).
     setFocusPolicy(Qt::StrongFocus);
 
     auto *central = new QWidget(this);
@@ -94,6 +95,22 @@ TFrmMain::TFrmMain(const Context &ctx, QWidget *parent) : QMainWindow(parent), c
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(5000);
     connect(timer2_, &QTimer::timeout, this, &TFrmMain::onReminderTimer2);
+
+    // F1/F2: a new non-motor or motor policy, wherever the focus is in this
+    // window or its list windows; a modal dialog is a window of its own and
+    // keeps them.
+    const struct {
+        Qt::Key key;
+        const char *command;
+    } keys[] = {{Qt::Key_F1, "actNewNonMotor"}, {Qt::Key_F2, "actNewMotor"}};
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(k.key), this);
+        shortcut->setObjectName(QStringLiteral("shortcut") + QString::fromLatin1(k.command));
+        shortcut->setContext(Qt::WindowShortcut);
+        QAction *a = command(QString::fromLatin1(k.command));
+        // trigger() does nothing while the command is disabled.
+        connect(shortcut, &QShortcut::activated, a, &QAction::trigger);
+    }
 
     // Keyboard locks can only be read from the key events that pass by.
     qApp->installEventFilter(this);
@@ -286,7 +303,7 @@ void TFrmMain::buildSideBar(QWidget *host)
     nav_->setIndentation(12);
     nav_->setIconSize(QSize(18, 18));
     nav_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Clicked, not tabbed into: the window itself keeps the focus for F1/F2.
+    // Clicked, not tabbed into.
     nav_->setFocusPolicy(Qt::ClickFocus);
     nav_->setFixedWidth(150);
     nav_->setStyleSheet(QStringLiteral("QTreeWidget#navBar { background: #eef3f9; border: none; }"
@@ -521,6 +538,10 @@ void TFrmMain::connectCommands()
     for (const char *n : {"actReceived", "actSettled", "actFeesPaid", "actRefunded"})
         on(n, [this] {
             TFrmShiShouBaoFei dlg(ctx_, this);
+            // A double click opens the policy in its editor, on the list's own rows.
+            dlg.setEditorOpener([this](Kind kind, QWidget *parent, Dataset &rows) {
+                PolicyOpeners::openModify(kind, ctx_, parent, &rows);
+            });
             ctx_.modal().run(dlg);
         });
     on("actNewCustomer", [this] {
@@ -815,24 +836,6 @@ void TFrmMain::closeEvent(QCloseEvent *e)
     if (tray_) tray_->hide();
     QMainWindow::closeEvent(e);
     QCoreApplication::quit();
-}
-
-void TFrmMain::keyPressEvent(QKeyEvent *e)
-{
-    QAction *a = nullptr;
-    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) a = command(QStringLiteral("actNewNonMotor"));
-    if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) a = command(QStringLiteral("actNewMotor"));
-    // Keys a child window's field or grid let pass also arrive here: F1/F2
-    // belong to the main window only while the focus is on it, not inside
-    // a child window.
-    const QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != this && mdi_->isAncestorOf(focus)) a = nullptr;
-    if (!a) {
-        QMainWindow::keyPressEvent(e);
-        return;
-    }
-    a->trigger();  // does nothing while the command is disabled
-    e->accept();
 }
 
 // ------------------------------------------------------------ events

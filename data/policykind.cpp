@@ -81,6 +81,19 @@ QString KindFacts::prefixFor(int key, bool keypad) const
     return {};
 }
 
+Dataset *KindFacts::newPrivateDataset(Connection &c, QObject *parent) const
+{
+    auto *ds = new Dataset(table, Statement(QStringLiteral("select * from ") + table), parent);
+    ds->setConnection(&c);
+    return ds;
+}
+
+QString policyNaming(const Dataset &ds)
+{
+    return QStringLiteral("保单号：%1  被保险人：%2")
+        .arg(ds.text(QStringLiteral("保单号")), ds.text(QStringLiteral("被保险人")));
+}
+
 QVariant companionCustomerKey(Connection &c, const KindFacts &kind, const QString &number)
 {
     return c.scalar(QStringLiteral("select max(ID) from khgx where baodanhao=? and xianzhong=?"),

@@ -38,6 +38,11 @@ struct KindFacts {
     QString newItemText;     // the "新增投保单" menus' item: "车险投保单"
 
     Dataset &datasetIn(TDataModule1 &dm) const { return dm.*dataset; }
+    // A dataset over the kind's table that no other window sees, owned by
+    // `parent`: for a window that lists policies by statements of its own
+    // (statistics, the settlement list) and must leave the shared dataset,
+    // its rows and its current row as the user left them.
+    Dataset *newPrivateDataset(Connection &c, QObject *parent) const;
     const TableDef &tableDef() const;
     // The prefix for a key pressed in the number field, or "" when it has none.
     QString prefixFor(int key, bool keypad) const;
@@ -51,6 +56,10 @@ const KindFacts *kindByLetter(const QString &editMode);
 const KindFacts *kindByPolicyKind(const QString &policyKind);
 const KindFacts *kindByTable(const QString &table);  // case-insensitive, as table names are
 const KindFacts *kindBySelectorIndex(int index);
+
+// The chosen policy as a confirmation names it: "保单号：… 被保险人：…",
+// from the current row of a policy dataset.
+QString policyNaming(const Dataset &ds);
 
 // The customer row that the new-policy save of a policy with `number` added:
 // the newest khgx row with that number and the kind's text; a null

@@ -53,6 +53,12 @@ constexpr GridDecl kGrids[] = {
 
 bool hasRow(const Dataset &ds) { return ds.isActive() && ds.recordCount() > 0 && ds.currentRow() >= 0; }
 
+// A question about the current row, naming its policy after the question.
+QString withNaming(const QString &question, const Dataset &ds)
+{
+    return question + QStringLiteral("\r\r") + policyNaming(ds);
+}
+
 } // namespace
 
 // ------------------------------------------------------------ statements
@@ -260,6 +266,7 @@ TFrmBaodan::TFrmBaodan(const Context &ctx, QWidget *parent) : ListWindow(ctx, pa
     deleteRules.whenEmpty = {kDeleteTitle, QStringLiteral("提示：暂时无记录可删除！")};
     deleteRules.notAllowed = {QStringLiteral("信息"), QStringLiteral("提示：您无权限删除保单信息！")};
     deleteRules.question = {kDeleteTitle, QStringLiteral("您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复")};
+    deleteRules.naming = policyNaming;
     exportRules.whenEmpty = {QStringLiteral("信息"), QStringLiteral("提示：数据为空，无法导出！")};
     resize(1000, 600);
 }
@@ -333,8 +340,9 @@ void TFrmBaodan::AuditClick(AuditFilter audit) { reloadAll(audit); }
 void TFrmBaodan::filter(ListFilter f, const QString &text)
 {
     const KindFacts &k = kindFacts(visibleKind());
-    const Statement st = policyFilterStatement(k, ctx_.state->CurrentUser, f, text);
-    reload([&] { k.datasetIn(ctx_.dm()).reopen(st); });
+    // Run on every keystroke: no progress window, which would flicker and
+    // hold back the keys typed meanwhile.
+    k.datasetIn(ctx_.dm()).reopen(policyFilterStatement(k, ctx_.state->CurrentUser, f, text));
 }
 
 void TFrmBaodan::KindChange(int index)
@@ -378,7 +386,7 @@ void TFrmBaodan::ModifyClick(Kind k)
     // A non-motor policy's customer row is the editor's to find (the newest
     // khgx row of its number and kind): no current row of ADOQuery1, which
     // any list may have moved, is put into edit state here.
-    modifyCurrent([this, k](Dataset &) { PolicyOpeners::openModify(k, ctx_, this); }, pageOfKind(k));
+    modifyCurrent([this, k](Dataset &rows) { PolicyOpeners::openModify(k, ctx_, this, &rows); }, pageOfKind(k));
 }
 
 void TFrmBaodan::DeleteClick(Kind k) { deleteCurrent(pageOfKind(k)); }
@@ -404,7 +412,8 @@ void TFrmBaodan::CancelClick(Kind k)
         ctx_.messages().information(this, kNotice, QStringLiteral("此保单已处于注销状态！"));
         return;
     }
-    if (!ctx_.messages().question(this, QStringLiteral("注销提示"), QStringLiteral("您确认要注销该保单吗？"))) return;
+    if (!ctx_.messages().question(this, QStringLiteral("注销提示"), withNaming(QStringLiteral("您确认要注销该保单吗？"), ds)))
+        return;
     ctx_.state->EditMode = kindFacts(k).cancelLetter;
     TFrmZhuXiao dlg(ctx_, key, this);
     ctx_.modal().run(dlg);
@@ -412,9 +421,10 @@ void TFrmBaodan::CancelClick(Kind k)
 
 void TFrmBaodan::WithdrawClick(Kind k)
 {
-    const QVariant key = chosenRow(dataset(k));
+    Dataset &ds = dataset(k);
+    const QVariant key = chosenRow(ds);
     if (!key.isValid()) return;
-    if (!ctx_.messages().question(this, kNotice, QStringLiteral("您确认要取消该保单的注销吗？"))) return;
+    if (!ctx_.messages().question(this, kNotice, withNaming(QStringLiteral("您确认要取消该保单的注销吗？"), ds))) return;
     markCancellation(ctx_.dm(), kindFacts(k), key, {false, {}, {}});
 }
 

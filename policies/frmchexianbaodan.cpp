@@ -153,8 +153,8 @@ EditorDecl motorDecl()
 
 } // namespace
 
-TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent)
-    : PolicyEditor(ctx, motorDecl(), parent)
+TFrmCheXianBaodan::TFrmCheXianBaodan(const Context &ctx, QWidget *parent, Dataset *rows)
+    : PolicyEditor(ctx, motorDecl(), parent, rows)
 {
     form().arrangeGroups(kTabInsured, {kGroupInsured, kGroupVehicle}, 2);
     form().arrangeGroups(kTabCovers,
@@ -263,9 +263,9 @@ void TFrmCheXianBaodan::afterClearForNext() { accounts()->premium()->clearValue(
 
 void openMotorPolicyNew(const Context &ctx, QWidget *parent) { openPolicyNew<TFrmCheXianBaodan>(ctx, parent); }
 
-void openMotorPolicyModify(const Context &ctx, QWidget *parent)
+void openMotorPolicyModify(const Context &ctx, QWidget *parent, Dataset *rows)
 {
-    openPolicyModify<TFrmCheXianBaodan>(ctx, parent);
+    openPolicyModify<TFrmCheXianBaodan>(ctx, parent, rows);
 }
 
 } // namespace tolvaris

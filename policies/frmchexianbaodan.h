@@ -17,7 +17,8 @@ public:
     // Reads EditMode: "N" opens empty for a new policy; "M" shows the
     // current row of AdoChexian once load() has run (read-only when the
     // policy is cancelled).
-    explicit TFrmCheXianBaodan(const Context &ctx, QWidget *parent = nullptr);
+    // `rows`: the list it works on; AdoChexian unless given.
+    explicit TFrmCheXianBaodan(const Context &ctx, QWidget *parent = nullptr, Dataset *rows = nullptr);
     ~TFrmCheXianBaodan() override;
 
 protected:
@@ -44,6 +45,6 @@ void openMotorPolicyNew(const Context &ctx, QWidget *parent);
 // A list's modify command: the current row of AdoChexian is put into edit
 // state, EditMode "M", the editor created and loaded, then run modally.
 // Nothing happens when AdoChexian holds no row.
-void openMotorPolicyModify(const Context &ctx, QWidget *parent);
+void openMotorPolicyModify(const Context &ctx, QWidget *parent, Dataset *rows = nullptr);
 
 } // namespace tolvaris

@@ -130,7 +130,8 @@ EditorDecl nonMotorDecl()
 
 // ------------------------------------------------------------- creation
 
-TFrmGeDaiBaoDan::TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent) : PolicyEditor(ctx, nonMotorDecl(), parent)
+TFrmGeDaiBaoDan::TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent, Dataset *rows)
+    : PolicyEditor(ctx, nonMotorDecl(), parent, rows)
 {
     form().arrangeGroups(kTabCustomer, textList({"重要程序分类", "单位信息", "主联系人", "附加信息"}), 2);
     // Multi-line texts keep Enter for their line breaks.
@@ -232,9 +233,9 @@ void TFrmGeDaiBaoDan::afterClearForNext() { refreshCapitals(); }
 
 void openNonMotorPolicyNew(const Context &ctx, QWidget *parent) { openPolicyNew<TFrmGeDaiBaoDan>(ctx, parent); }
 
-void openNonMotorPolicyModify(const Context &ctx, QWidget *parent)
+void openNonMotorPolicyModify(const Context &ctx, QWidget *parent, Dataset *rows)
 {
-    openPolicyModify<TFrmGeDaiBaoDan>(ctx, parent);
+    openPolicyModify<TFrmGeDaiBaoDan>(ctx, parent, rows);
 }
 
 } // namespace tolvaris

@@ -20,7 +20,8 @@ public:
     // Reads EditMode: "N" opens empty for a new policy; "M" shows the
     // current row of AdoGedai once load() has run (read-only when the
     // policy is cancelled).
-    explicit TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent = nullptr);
+    // `rows`: the list it works on; AdoGedai unless given.
+    explicit TFrmGeDaiBaoDan(const Context &ctx, QWidget *parent = nullptr, Dataset *rows = nullptr);
     ~TFrmGeDaiBaoDan() override;
 
 protected:
@@ -43,6 +44,6 @@ private:
 };
 
 void openNonMotorPolicyNew(const Context &ctx, QWidget *parent);
-void openNonMotorPolicyModify(const Context &ctx, QWidget *parent);
+void openNonMotorPolicyModify(const Context &ctx, QWidget *parent, Dataset *rows = nullptr);
 
 } // namespace tolvaris

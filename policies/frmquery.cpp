@@ -179,6 +179,7 @@ TFrmQuery::TFrmQuery(const Context &ctx, QWidget *parent) : ListWindow(ctx, pare
     deleteRules.whenEmpty = {kDeleteTitle, QStringLiteral("提示：暂时无记录可删除！")};
     deleteRules.notAllowed = {QStringLiteral("信息"), QStringLiteral("提示：您无权限删除保单信息！")};
     deleteRules.question = {kDeleteTitle, QStringLiteral("您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复")};
+    deleteRules.naming = policyNaming;
     resize(1000, 640);
 }
 
@@ -451,9 +452,8 @@ void TFrmQuery::ModifyClick()
     const int page = currentPage();
     if (page < 0) return;
     const Kind kind = kPages[page];
-    // Marine policies are not opened from here.
-    if (kind == Kind::Marine) return;
-    modifyCurrent([this, kind](Dataset &) { PolicyOpeners::openModify(kind, ctx_, this); });
+    // Every kind in its own editor, as the policy list opens them.
+    modifyCurrent([this, kind](Dataset &rows) { PolicyOpeners::openModify(kind, ctx_, this, &rows); });
 }
 
 void TFrmQuery::DeleteClick() { deleteCurrent(); }

@@ -88,8 +88,8 @@ bool isModifierOnly(int key)
 
 // ------------------------------------------------------------- creation
 
-TFrmShuiXianBaoDan::TFrmShuiXianBaoDan(const Context &ctx, QWidget *parent)
-    : PolicyEditor(ctx, marineDecl(), parent)
+TFrmShuiXianBaoDan::TFrmShuiXianBaoDan(const Context &ctx, QWidget *parent, Dataset *rows)
+    : PolicyEditor(ctx, marineDecl(), parent, rows)
 {
     cbSource_ = form().field<ComboField>(cSource);
     // "保险费：" on the accounts tab is a copy of the first tab's premium.
@@ -129,9 +129,9 @@ void TFrmShuiXianBaoDan::afterClearForNext()
 
 void openMarinePolicyNew(const Context &ctx, QWidget *parent) { openPolicyNew<TFrmShuiXianBaoDan>(ctx, parent); }
 
-void openMarinePolicyModify(const Context &ctx, QWidget *parent)
+void openMarinePolicyModify(const Context &ctx, QWidget *parent, Dataset *rows)
 {
-    openPolicyModify<TFrmShuiXianBaoDan>(ctx, parent);
+    openPolicyModify<TFrmShuiXianBaoDan>(ctx, parent, rows);
 }
 
 } // namespace tolvaris

@@ -16,7 +16,8 @@ public:
     // Reads EditMode: "N" opens empty for a new policy; "M" shows the
     // current row of AdoShuixian once load() has run (read-only when the
     // policy is cancelled).
-    explicit TFrmShuiXianBaoDan(const Context &ctx, QWidget *parent = nullptr);
+    // `rows`: the list it works on; AdoShuixian unless given.
+    explicit TFrmShuiXianBaoDan(const Context &ctx, QWidget *parent = nullptr, Dataset *rows = nullptr);
     ~TFrmShuiXianBaoDan() override;
 
 protected:
@@ -35,6 +36,6 @@ void openMarinePolicyNew(const Context &ctx, QWidget *parent);
 // A list's modify command: the current row of AdoShuixian is put into edit
 // state, EditMode "M", the editor created and loaded, then run modally.
 // Nothing happens when AdoShuixian holds no row.
-void openMarinePolicyModify(const Context &ctx, QWidget *parent);
+void openMarinePolicyModify(const Context &ctx, QWidget *parent, Dataset *rows = nullptr);
 
 } // namespace tolvaris

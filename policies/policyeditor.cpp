@@ -36,9 +36,9 @@ QString fieldTextOf(const QWidget *w)
 
 // ------------------------------------------------------------- creation
 
-PolicyEditor::PolicyEditor(const Context &ctx, EditorDecl decl, QWidget *parent)
+PolicyEditor::PolicyEditor(const Context &ctx, EditorDecl decl, QWidget *parent, Dataset *rows)
     : QDialog(parent), ctx_(ctx), decl_(std::move(decl)), facts_(kindFacts(decl_.kind)),
-      form_(std::make_unique<FormBuilder>(facts_.table, decl_.fields))
+      rows_(rows ? rows : &facts_.datasetIn(ctx_.dm())), form_(std::make_unique<FormBuilder>(facts_.table, decl_.fields))
 {
     setObjectName(decl_.objectName);
     setWindowTitle(decl_.title);
@@ -100,7 +100,7 @@ void PolicyEditor::enterInitialMode()
 
 QTabWidget *PolicyEditor::tabs() const { return form_->tabWidget(); }
 
-Dataset &PolicyEditor::policies() const { return facts_.datasetIn(ctx_.dm()); }
+Dataset &PolicyEditor::policies() const { return *rows_; }
 
 QWidget *PolicyEditor::field(const QString &key) const
 {
@@ -581,9 +581,8 @@ void PolicyEditor::clearForNext()
 
 // ------------------------------------------------------------- callers
 
-bool prepareModify(const Context &ctx, Kind kind)
+bool prepareModify(const Context &ctx, Dataset &pol)
 {
-    Dataset &pol = kindFacts(kind).datasetIn(ctx.dm());
     if (!pol.isActive() || pol.currentRow() < 0) return false;
     pol.edit();
     ctx.state->EditMode = QStringLiteral("M");

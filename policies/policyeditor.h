@@ -90,8 +90,10 @@ protected:
     // Builds the form, the accounts tab, the buttons and the banner, wires
     // the prefix keys and the Enter chain, and sets PolicyKind. The
     // subclass then wires its reactions, fills its lists, presets its dates
-    // and calls enterInitialMode().
-    PolicyEditor(const Context &ctx, EditorDecl decl, QWidget *parent);
+    // and calls enterInitialMode(). `rows` is the list the editor loads,
+    // saves and steps through: the kind's shared dataset unless another
+    // window's own is given.
+    PolicyEditor(const Context &ctx, EditorDecl decl, QWidget *parent, Dataset *rows = nullptr);
     // The state EditMode asks for: new, viewing or cancelled.
     void enterInitialMode();
 
@@ -163,6 +165,7 @@ private:
     Context ctx_;
     EditorDecl decl_;
     const KindFacts &facts_;
+    Dataset *rows_;
     std::unique_ptr<FormBuilder> form_;
     AccountsTab *accounts_ = nullptr;
     QLabel *banner_ = nullptr;
@@ -187,15 +190,16 @@ void openPolicyNew(const Context &ctx, QWidget *parent)
     ctx.modal().run(dlg);
 }
 
-// A list's modify command: the kind's dataset on the chosen row is put
-// into edit state, EditMode "M", the editor created and loaded, then run
-// modally. Nothing happens when the dataset holds no row.
-bool prepareModify(const Context &ctx, Kind kind);
+// A list's modify command: the list's dataset (`rows`, or the kind's shared
+// one) on the chosen row is put into edit state, EditMode "M", the editor
+// created on it and loaded, then run modally. Nothing happens when the
+// dataset holds no row.
+bool prepareModify(const Context &ctx, Dataset &rows);
 template <class Editor>
-void openPolicyModify(const Context &ctx, QWidget *parent)
+void openPolicyModify(const Context &ctx, QWidget *parent, Dataset *rows = nullptr)
 {
-    if (!prepareModify(ctx, Editor::kKind)) return;
-    Editor dlg(ctx, parent);
+    if (!prepareModify(ctx, rows ? *rows : kindFacts(Editor::kKind).datasetIn(ctx.dm()))) return;
+    Editor dlg(ctx, parent, rows);
     dlg.load();
     ctx.modal().run(dlg);
 }

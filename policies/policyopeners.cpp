@@ -40,11 +40,11 @@ bool PolicyOpeners::openNew(Kind k, const Context &ctx, QWidget *parent)
     return true;
 }
 
-bool PolicyOpeners::openModify(Kind k, const Context &ctx, QWidget *parent)
+bool PolicyOpeners::openModify(Kind k, const Context &ctx, QWidget *parent, Dataset *rows)
 {
     const auto open = openerOf(k).openModify;
     if (!open) return false;
-    open(ctx, parent);
+    open(ctx, parent, rows);
     return true;
 }
 

@@ -78,19 +78,6 @@ void TFrmXuBaoQingDan::FormShow()
     ADOQuery1.reopen(worklistStatement(rules, *ctx_.state, ctx_.clock().today()));
 }
 
-namespace {
-
-// The row of `ds` whose key is `id`; -1 when it holds none.
-int rowWithKey(const Dataset &ds, qint64 id)
-{
-    const int key = ds.isActive() ? ds.columnIndex(QStringLiteral("id")) : -1;
-    for (int r = 0; key >= 0 && r < ds.recordCount(); ++r)
-        if (!ds.isNull(r, key) && ds.intAt(r, key) == id) return r;
-    return -1;
-}
-
-} // namespace
-
 void TFrmXuBaoQingDan::openPolicyOfRow(int row)
 {
     Dataset &list = ADOQuery1;
@@ -100,39 +87,13 @@ void TFrmXuBaoQingDan::openPolicyOfRow(int row)
     if (idCol < 0 || list.isNull(row, idCol) || !kind) return;
     const qint64 id = list.intAt(row, idCol);
 
-    // The openers work on the kind's shared dataset, which an open policy
-    // list shows: on its row when it holds the policy; otherwise it reads
-    // that one policy for the editor and then its own rows again, back on
-    // the row that was current.
-    Dataset &policies = kind->datasetIn(ctx_.dm());
-    if (const int at = rowWithKey(policies, id); at >= 0) {
-        policies.moveTo(at);
-        openEditor_(kind->kind, ctx_, this);
-    } else {
-        const Statement before = policies.statement();
-        const bool wasActive = policies.isActive();
-        const int current = wasActive ? policies.currentRow() : -1;
-        const QVariant currentId = current >= 0 ? policies.value(QStringLiteral("id")) : QVariant();
-        const auto restore = [&] {
-            if (!wasActive) {
-                policies.setStatement(before);
-                return;
-            }
-            policies.reopen(before);
-            if (const int back = currentId.isValid() ? rowWithKey(policies, currentId.toLongLong()) : -1; back >= 0)
-                policies.moveTo(back);
-        };
-        policies.reopen(
-            Select(kind->table).where(QStringLiteral("id"), Match::Equals, QString::number(id)).statement());
-        try {
-            // A policy deleted meanwhile opens nothing.
-            if (policies.recordCount() > 0) openEditor_(kind->kind, ctx_, this);
-        } catch (...) {
-            restore();
-            throw;
-        }
-        restore();
-    }
+    // The editor works on rows of the worklist's own, so an open policy list
+    // keeps its rows and current row; a save there reaches that list as any
+    // committed change does.
+    std::unique_ptr<Dataset> policy(kind->newPrivateDataset(ctx_.db(), nullptr));
+    policy->reopen(Select(kind->table).where(QStringLiteral("id"), Match::Equals, QString::number(id)).statement());
+    // A policy deleted meanwhile opens nothing.
+    if (policy->recordCount() > 0) openEditor_(kind->kind, ctx_, this, policy.get());
     // A premium recorded or a cover renewed takes the row off.
     FormShow();
 }

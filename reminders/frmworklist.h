@@ -15,11 +15,11 @@ class QToolButton;
 
 namespace tolvaris {
 
-// Opens the editor of the policy of `kind` that is the current row of the
-// kind's shared dataset, modally, for changing it; false when the kind has
-// no editor. The policy openers' openModify is one; the main window hands it
-// to the windows that cannot know the editors.
-using PolicyEditorOpener = std::function<bool(Kind, const Context &, QWidget *parent)>;
+// Opens the editor of the policy of `kind` that is the current row of
+// `rows`, modally, for changing it; false when the kind has no editor. The
+// policy openers' openModify is one; the main window hands it to the windows
+// that cannot know the editors.
+using PolicyEditorOpener = std::function<bool(Kind, const Context &, QWidget *parent, Dataset *rows)>;
 
 class TFrmXuBaoQingDan : public ListWindow {
     Q_OBJECT

@@ -65,7 +65,9 @@ TFrmShiShouBaoFei::TFrmShiShouBaoFei(const Context &ctx, QWidget *parent) : QDia
     row->addWidget(cbKind);
     row->addStretch(1);
     list->setPanel(panel);
-    connect(cbKind, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    // Every pick, also of the kind already chosen: after a step it lists
+    // that kind's policies again.
+    connect(cbKind, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { list->run([this, i] { KindChange(i); }); });
 
     // Both grids one above the other, motor on top, until a kind is chosen:
@@ -80,7 +82,7 @@ TFrmShiShouBaoFei::TFrmShiShouBaoFei(const Context &ctx, QWidget *parent) : QDia
     for (const SettlementKind &k : settlementKinds()) {
         const KindFacts &f = kindFacts(k.kind);
         DataGrid *g = list->addPage({.objectName = k.gridName,
-                                     .dataset = &f.datasetIn(ctx_.dm()),
+                                     .dataset = f.newPrivateDataset(ctx_.db(), this),
                                      .columns = settlementColumns(k.kind),
                                      .kind = f.policyKind,
                                      .exportStem = k.exportStem});
@@ -88,6 +90,9 @@ TFrmShiShouBaoFei::TFrmShiShouBaoFei(const Context &ctx, QWidget *parent) : QDia
         list->stack()->removeWidget(g);
         tileLayout->addWidget(g, 1);
         g->show();
+        const Kind kind = k.kind;
+        connect(g, &DataGrid::rowDoubleClicked, this,
+                [this, kind](int) { list->run([this, kind] { OpenClick(kind); }); });
     }
 
     const QRect screen = (parent ? parent->screen() : QWidget::screen())->availableGeometry();
@@ -108,6 +113,12 @@ DataGrid *TFrmShiShouBaoFei::grid(Kind k) const
     return i < 0 ? nullptr : list->grid(i);
 }
 
+Dataset *TFrmShiShouBaoFei::dataset(Kind k) const
+{
+    const int i = settlementIndexOf(k);
+    return i < 0 ? nullptr : list->page(i).dataset;
+}
+
 std::optional<Kind> TFrmShiShouBaoFei::selectedKind() const
 {
     const SettlementKind *k = settlementKindAt(cbKind->currentIndex());
@@ -121,7 +132,7 @@ void TFrmShiShouBaoFei::showOnly(Kind k)
 
 void TFrmShiShouBaoFei::load(Kind k, const Statement &st)
 {
-    Dataset &ds = kindFacts(k).datasetIn(ctx_.dm());
+    Dataset &ds = *dataset(k);
     showOnly(k);
     // Closed first: a statement that fails leaves the grid empty rather than
     // showing the last choice's rows under this one.
@@ -150,6 +161,19 @@ void TFrmShiShouBaoFei::ExportClick()
     const std::optional<Kind> k = selectedKind();
     if (!k) return;
     list->exportPage(settlementIndexOf(*k));
+}
+
+void TFrmShiShouBaoFei::OpenClick(Kind k)
+{
+    if (!opener_) return;
+    list->modifyCurrent(
+        [this, k](Dataset &rows) {
+            opener_(k, this, rows);
+            // The editor posts what it saves; an editor closed unsaved
+            // leaves nothing pending that the next move would write.
+            if (rows.state() == Dataset::State::Edit) rows.cancel();
+        },
+        settlementIndexOf(k));
 }
 
 } // namespace tolvaris

@@ -101,7 +101,7 @@ TFrmTongji::TFrmTongji(const Context &ctx, StatKind kind, QWidget *parent)
         const StatGrid &g = def_.grid(k);
         const KindFacts &f = kindFacts(k);
         DataGrid *grid = list->addPage({.objectName = g.objectName,
-                                        .dataset = &f.datasetIn(ctx_.dm()),
+                                        .dataset = f.newPrivateDataset(ctx_.db(), this),
                                         .columns = g.columns,
                                         .kind = f.policyKind,
                                         .exportStem = g.exportStem});
@@ -138,7 +138,7 @@ TFrmTongji::TFrmTongji(const Context &ctx, StatKind kind, QWidget *parent)
 
 TFrmTongji::~TFrmTongji()
 {
-    // The grids' models let go of the shared datasets, which outlive the window.
+    // The grids' models let go of the datasets before either goes.
     gridNonMotor->bind(nullptr);
     gridMotor->bind(nullptr);
 }
@@ -159,7 +159,7 @@ void TFrmTongji::FormShow()
     try {
         list->reload([this] {
             for (const Kind k : kPages)
-                kindFacts(k).datasetIn(ctx_.dm()).reopen(statOpeningStatement(kindFacts(k), *ctx_.state));
+                grid(k)->dataset()->reopen(statOpeningStatement(kindFacts(k), *ctx_.state));
         });
     } catch (const std::exception &e) {
         // The waiting window has closed with the load; the user hears only
@@ -185,7 +185,7 @@ void TFrmTongji::runPeriod(const KindFacts &kind, bool withCancelled)
     const QString to = periodDate(edtTo, QStringLiteral("时间段止期"));
     // Built before the dataset is touched: a refusal leaves its rows.
     const Statement st = statPeriodStatement(g, *ctx_.state, from, to, withCancelled);
-    kind.datasetIn(ctx_.dm()).reopen(st);
+    grid(kind.kind)->dataset()->reopen(st);
     list->showPage(pageOf(kind.kind));
     from_ = parseDateText(from);
     to_ = parseDateText(to);
@@ -222,7 +222,7 @@ void TFrmTongji::CancelledClick()
     if (!kind) return;
     // The dates are not checked first: a period that cannot be read leaves
     // the kind's grid empty, and the user is told why.
-    Dataset &ds = kind->datasetIn(ctx_.dm());
+    Dataset &ds = *grid(kind->kind)->dataset();
     try {
         runPeriod(*kind, chkCancelled->isChecked());
     } catch (const ValueError &) {
@@ -262,8 +262,7 @@ void TFrmTongji::refreshChart()
     const Kind k = visibleKind();
     const StatGrid &g = def_.grid(k);
     const QString what = kStatKindItems[k == Kind::Motor ? 2 : 1] + QLatin1Char(' ') + g.amountColumn;
-    chart->setSeries(chartSeries(kindFacts(k).datasetIn(ctx_.dm()), g.periodColumn, g.amountColumn, from_, to_), what,
-                     from_, to_);
+    chart->setSeries(chartSeries(*grid(k)->dataset(), g.periodColumn, g.amountColumn, from_, to_), what, from_, to_);
 }
 
 void TFrmTongji::ChartExportClick()

@@ -3,8 +3,8 @@
 // period with the amount that matters to the window, its total in the grid
 // footer, an Excel export, and a chart pane beside the grid drawn from the
 // same rows. One class serves all four; the named classes pick their row of
-// statWindows() (statistics.h). Each is a modal dialog over the shared
-// policy datasets, whose statements it leaves in force when it closes.
+// statWindows() (statistics.h). Each is a modal dialog that reads through
+// datasets of its own: an open policy list keeps its rows and current row.
 #include "context.h"
 #include "statistics.h"
 

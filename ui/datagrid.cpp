@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace tolvaris {
 
@@ -48,6 +49,25 @@ void GridFooter::paintEvent(QPaintEvent *)
         p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter,
                    p.fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - 4));
     }
+}
+
+QString GridFooter::textAt(const QPoint &pos) const
+{
+    const QHeaderView *h = grid_->horizontalHeader();
+    const int col = h->logicalIndexAt(pos.x());
+    return col < 0 || h->isSectionHidden(col) ? QString() : grid_->gridModel()->footerText(col);
+}
+
+bool GridFooter::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString text = textAt(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 // ----------------------------------------------------------- GridDelegate
@@ -106,6 +126,14 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DatasetMode
     setModel(model_);
     footer_->hide();
     connect(model_, &DatasetModel::footerChanged, footer_, qOverload<>(&QWidget::update));
+    // Once per batch of changes: the sums are read again only then.
+    connect(model_, &DatasetModel::footerChanged, this, [this] {
+        if (std::exchange(footerFitPending_, true)) return;
+        QMetaObject::invokeMethod(this, [this] {
+            footerFitPending_ = false;
+            fitFooterWidths();
+        }, Qt::QueuedConnection);
+    });
     // While rows come and go the view may move its current index by itself;
     // the dataset is in the middle of its own change then and decides its
     // current row, which the grid follows afterwards.
@@ -170,15 +198,32 @@ void DataGrid::fitColumnWidths()
     const int sample = std::min(model_->rowCount(), 40);
     for (int c = 0; c < model_->columnCount(); ++c) {
         int w = hfm.horizontalAdvance(model_->column(c).title()) + 24;
-        w = std::max(w, fm.horizontalAdvance(model_->footerText(c)) + 20);
         if (model_->kindAt(c) == ColumnKind::CheckBox) {
             w = std::max(w, 44);
         } else {
             for (int r = 0; r < sample; ++r) w = std::max(w, fm.horizontalAdvance(model_->cellText(r, c)) + 16);
         }
-        setColumnWidth(c, std::clamp(w, 40, 320));
+        // Long cells are cut at a bound; a footer never is.
+        setColumnWidth(c, std::max(std::clamp(w, 40, 320), footerWidth(c)));
     }
     widthsFitted_ = sample > 0;
+}
+
+int DataGrid::footerWidth(int column) const
+{
+    const QString text = model_->footerText(column);
+    // The footer's panel and margins take 7 pixels of the column; a little more reads better.
+    return text.isEmpty() ? 0 : footer_->fontMetrics().horizontalAdvance(text) + 20;
+}
+
+void DataGrid::fitFooterWidths()
+{
+    if (!model_->hasFooter()) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (isColumnHidden(c)) continue;
+        const int need = footerWidth(c);
+        if (columnWidth(c) < need) setColumnWidth(c, need);
+    }
 }
 
 void DataGrid::selectDatasetRow(int row)

@@ -17,15 +17,19 @@ namespace tolvaris {
 class DataGrid;
 
 // The footer row under the columns; it follows their widths and the
-// horizontal scroll position.
+// horizontal scroll position. A footer cut short by a narrowed column shows
+// its whole text as a tooltip.
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
     explicit GridFooter(DataGrid *grid);
     QSize sizeHint() const override;
+    // The footer text under the point, "" where there is none.
+    QString textAt(const QPoint &pos) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool event(QEvent *e) override;
 
 private:
     DataGrid *grid_;
@@ -85,6 +89,10 @@ protected:
 private:
     void applyColumns();
     void fitColumnWidths();
+    // Widens every column whose footer text does not fit: a total is
+    // always readable, however it grew since the widths were fitted.
+    void fitFooterWidths();
+    int footerWidth(int column) const;
     void selectDatasetRow(int datasetRow);
     void layoutFooter();
 
@@ -96,6 +104,7 @@ private:
     bool modelChanging_ = false;  // between a model's about-to and done signals
     bool layingOut_ = false;
     bool widthsFitted_ = false;
+    bool footerFitPending_ = false;
 };
 
 } // namespace tolvaris

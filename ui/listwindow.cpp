@@ -222,9 +222,11 @@ bool ListWindow::deleteCurrent(int i)
             return false;
         }
     }
-    if (deleteRules.question.isSet()
-        && !ctx_.messages().question(this, deleteRules.question.title, deleteRules.question.text))
-        return false;
+    if (deleteRules.question.isSet()) {
+        QString text = deleteRules.question.text;
+        if (deleteRules.naming) text += QStringLiteral("\r\r") + deleteRules.naming(*ds);
+        if (!ctx_.messages().question(this, deleteRules.question.title, text)) return false;
+    }
     if (!backToKey(*ds, key)) return false;
     ds->remove();
     return true;

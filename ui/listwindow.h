@@ -67,6 +67,9 @@ struct DeleteRules {
     Notice notAllowed;                                    // to an ordinary user; none: anyone may delete
     std::function<Notice(const Dataset &)> refusal = {};  // the row must stay (a locked customer)
     Notice question;                                      // OK deletes; none: deletes without asking
+    // The row the question is about, as a line after its text, so the user
+    // sees which row goes; none: the question as it stands.
+    std::function<QString(const Dataset &)> naming = {};
 };
 
 struct ExportRules {

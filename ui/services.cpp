@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 
 namespace tolvaris {
@@ -41,9 +42,15 @@ QString messageDisplayText(const QString &text)
 
 // ------------------------------------------------------------- messages
 
+// Every message box's title and text, one line each, for whoever runs the
+// program with QT_LOGGING_RULES="tolvaris.messages.info=true" (the
+// end-to-end scripts read what a box asked). Off by default.
+Q_LOGGING_CATEGORY(lcMessages, "tolvaris.messages", QtWarningMsg)
+
 std::unique_ptr<QMessageBox> QtMessageService::makeBox(MessageKind kind, QWidget *parent, const QString &title,
                                                        const QString &text)
 {
+    qCInfo(lcMessages).noquote() << title + QLatin1Char('|') + messageDisplayText(text).replace(u'\n', u' ');
     auto box = std::make_unique<QMessageBox>(messageIcon(kind), title, messageDisplayText(text),
                                              messageButtons(kind), parent);
     // Names and values may contain "<": never read a message as rich text.

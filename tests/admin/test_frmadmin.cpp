@@ -366,7 +366,9 @@ TEST(FrmAdmin, DeletesOnlyAPickedUserAfterConfirmation)
         QStringList messages;
         QStringList namesAfter;
     };
-    const QString ask = QStringLiteral("删除提示|您确认要删除该用户吗？");
+    // The question names the user it means: the one picked, not the
+    // dataset's current row (the last after a reload).
+    const QString ask = QStringLiteral("删除提示|您确认要删除该用户吗？\r\r用户名称：bob");
     const QStringList all = {QStringLiteral("admin"), QStringLiteral("bob"), QStringLiteral("carol")};
     const Case cases[] = {
         {"the only user", {{"admin", "r", "1"}}, "admin", false, true,
@@ -374,6 +376,8 @@ TEST(FrmAdmin, DeletesOnlyAPickedUserAfterConfirmation)
         {"picked and confirmed", kThree, "bob", false, true, {ask},
          {QStringLiteral("admin"), QStringLiteral("carol")}},
         {"picked, then cancelled", kThree, "bob", false, false, {ask}, all},
+        {"the first picked, then cancelled", kThree, "admin", false, false,
+         {QStringLiteral("删除提示|您确认要删除该用户吗？\r\r用户名称：admin")}, all},
         {"no pick: the last row is not a choice", kThree, nullptr, false, true, {}, all},
         {"a reload forgets the pick", kThree, "bob", true, true, {}, all},
     };
@@ -388,8 +392,9 @@ TEST(FrmAdmin, DeletesOnlyAPickedUserAfterConfirmation)
 
         EXPECT_EQ(f.messageTexts(), c.messages);
         if (!c.messages.isEmpty()) {
-            EXPECT_EQ(f.fake.messages.calls.back().icon,
-                      c.messages.first() == ask ? QMessageBox::Question : QMessageBox::Information);
+            EXPECT_EQ(f.fake.messages.calls.back().icon, c.messages.first().contains(QStringLiteral("确认"))
+                                                              ? QMessageBox::Question
+                                                              : QMessageBox::Information);
         }
         QStringList names;
         for (const QString &r : f.rows()) names << r.section(QLatin1Char('/'), 0, 0);

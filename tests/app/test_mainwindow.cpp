@@ -6,6 +6,7 @@
 #include "frmworklist.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -477,7 +478,7 @@ TEST(MainWindow, NewPolicyKeysAndMenuItemsSetNewMode)
         }
 }
 
-TEST(MainWindow, NewPolicyKeysOnlyWhileTheFocusIsNotInAChildWindow)
+TEST(MainWindow, NewPolicyKeysFromTheMainWindowAndItsListWindowsNotFromADialog)
 {
     MainFixture f("张三", "1", {}, {});
     f.show();
@@ -499,8 +500,11 @@ TEST(MainWindow, NewPolicyKeysOnlyWhileTheFocusIsNotInAChildWindow)
         return w;
     });
     ASSERT_NE(list, nullptr);
-    f.win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.win.get()));
+    // A dialog over the main window, as the modal editors and lists are.
+    QDialog dialog(f.win.get());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto *field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("dialogField"));
 
     struct Case {
         const char *focus;  // objectName of the focused widget
@@ -508,13 +512,19 @@ TEST(MainWindow, NewPolicyKeysOnlyWhileTheFocusIsNotInAChildWindow)
         int motor, nonMotor;  // triggers expected
     };
     const Case cases[] = {
-        {"search", Qt::Key_F1, 0, 0}, {"search", Qt::Key_F2, 0, 0}, {"grid", Qt::Key_F1, 0, 0},
-        {"grid", Qt::Key_F2, 0, 0},   {"TFrmMain", Qt::Key_F1, 0, 1}, {"TFrmMain", Qt::Key_F2, 1, 0},
+        {"search", Qt::Key_F1, 0, 1},   {"search", Qt::Key_F2, 1, 0},      {"grid", Qt::Key_F1, 0, 1},
+        {"grid", Qt::Key_F2, 1, 0},     {"TFrmMain", Qt::Key_F1, 0, 1},    {"TFrmMain", Qt::Key_F2, 1, 0},
+        {"dialogField", Qt::Key_F1, 0, 0}, {"dialogField", Qt::Key_F2, 0, 0},
     };
     for (const Case &c : cases) {
+        const bool inDialog = QLatin1String(c.focus) == QLatin1String("dialogField");
+        QWidget *top = inDialog ? static_cast<QWidget *>(&dialog) : f.win.get();
+        if (inDialog) dialog.show();
+        QApplication::setActiveWindow(top);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top)) << c.focus;
         QWidget *w = f.win->objectName() == QLatin1String(c.focus)
             ? static_cast<QWidget *>(f.win.get())
-            : list->findChild<QWidget *>(QString::fromLatin1(c.focus));
+            : top->findChild<QWidget *>(QString::fromLatin1(c.focus));
         ASSERT_NE(w, nullptr) << c.focus;
         w->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), w) << c.focus;
@@ -525,6 +535,7 @@ TEST(MainWindow, NewPolicyKeysOnlyWhileTheFocusIsNotInAChildWindow)
         QTest::keyClick(w, c.key);
         EXPECT_EQ(motorSpy.count(), c.motor) << c.focus << " " << c.key;
         EXPECT_EQ(nonMotorSpy.count(), c.nonMotor) << c.focus << " " << c.key;
+        dialog.hide();
     }
 }
 

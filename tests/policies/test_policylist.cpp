@@ -200,6 +200,13 @@ TEST(PolicyList, FiltersReloadTheKindOnViewWithTheUsersOwnPolicies)
         {2, "cbSource", "网络", ""},
     };
     ListTest f(false);  // advanced, and still only his own
+    // A filter runs on every keystroke: no progress window flickers and
+    // holds back the keys that follow.
+    QStringList progress;
+    for (Kind k : {kNonMotor, kMotor, kMarine})
+        QObject::connect(&f.ds(k), &Dataset::opened, [&, k] {
+            if (Fm_Progress() || ProgressBlocksInput()) progress << f.ds(k).statement().text;
+        });
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.field + " \"" + c.text + "\"");
         f.list->cbKind->setCurrentIndex(c.kind);
@@ -224,6 +231,7 @@ TEST(PolicyList, FiltersReloadTheKindOnViewWithTheUsersOwnPolicies)
                         {u8("alice"), u8("%a'\\%\\_%")}));
     f.list->edtInsured->clear();
     EXPECT_EQ(f.numbers(kNonMotor), u8("G1|G2|G3|2170000220135060"));
+    EXPECT_EQ(progress, QStringList());
 }
 
 TEST(PolicyList, NumberFieldKeysLengthAndKindChange)
@@ -348,7 +356,8 @@ TEST(PolicyList, PopupMenusAndTheirShortcuts)
     QTest::keyClick(f.list->grid(kNonMotor), Qt::Key_D, Qt::ControlModifier);
     f.fake.files.defaultSavePath.clear();
     QTest::keyClick(f.list->grid(kNonMotor), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(f.messages(), QStringList{u8("删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复")});
+    EXPECT_EQ(f.messages(), QStringList{u8("删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复"
+                                           "\r\r保单号：G1  被保险人：王小明")});
     EXPECT_EQ(f.fake.files.calls.size(), 1u);
 
     QStringList buttons;
@@ -366,8 +375,10 @@ TEST(PolicyList, NewAndModifyOpenTheKindsEditorOnTheChosenRow)
     for (Kind k : {kNonMotor, kMotor, kMarine})
         overrides.push_back(std::make_unique<PolicyOpeners::Override>(
             k, PolicyOpener{[&, k](const Context &, QWidget *) { opened << u8("new ") + kindFacts(k).policyKind; },
-                            [&, k](const Context &, QWidget *) {
-                                opened << u8("modify ") + list->ds(k).text(u8("保单号"));
+                            [&, k](const Context &, QWidget *, Dataset *rows) {
+                                // The list hands over the rows it shows.
+                                EXPECT_EQ(rows, &list->ds(k));
+                                opened << u8("modify ") + rows->text(u8("保单号"));
                             }}));
     list = std::make_unique<ListTest>();
     ListTest &f = *list;
@@ -401,9 +412,10 @@ TEST(PolicyList, NewPolicyItemsOnlyForKindsWithAnEditor)
     for (const auto &k : kinds) {
         for (bool withEditor : {false, true}) {
             SCOPED_TRACE(std::string(k.suffix) + (withEditor ? " with" : " without") + " an editor");
-            const PolicyOpeners::Override o(k.kind, withEditor ? PolicyOpener{[](const Context &, QWidget *) {},
-                                                                             [](const Context &, QWidget *) {}}
-                                                               : PolicyOpener{});
+            const PolicyOpeners::Override o(k.kind,
+                                            withEditor ? PolicyOpener{[](const Context &, QWidget *) {},
+                                                                      [](const Context &, QWidget *, Dataset *) {}}
+                                                       : PolicyOpener{});
             ListTest f;
             const QString suffix = QString::fromLatin1(k.suffix);
             EXPECT_EQ(f.list->findChild<QAction *>(u8("actNew") + suffix)->isEnabled(), withEditor);
@@ -421,7 +433,9 @@ TEST(PolicyList, DeleteChecksEmptyThenRightsThenAsks)
         const char *left;      // alice's motor policies after it
         const char *shown;     // the motor grid's rows after it
     };
-    const char *ask = "删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复";
+    // The question names the chosen policy.
+    const char *ask = "删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复"
+                      "\r\r保单号：C1  被保险人：王五";
     const Case cases[] = {
         {true, true, true, "删除提示|提示：暂时无记录可删除！", "C1|C2", ""},
         {true, false, true, "删除提示|提示：暂时无记录可删除！", "C1|C2", ""},
@@ -490,8 +504,11 @@ TEST(PolicyList, CancelAndWithdrawPerKind)
     struct Case {
         Kind kind;
         const char *number, *letter;
+        const char *naming;  // the chosen policy, as both questions name it
     };
-    const Case cases[] = {{kNonMotor, "G1", "G"}, {kMotor, "C1", "C"}, {kMarine, "S1", "S"}};
+    const Case cases[] = {{kNonMotor, "G1", "G", "\r\r保单号：G1  被保险人：王小明"},
+                          {kMotor, "C1", "C", "\r\r保单号：C1  被保险人：王五"},
+                          {kMarine, "S1", "S", "\r\r保单号：S1  被保险人：周'七"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
         ListTest f;
@@ -500,7 +517,7 @@ TEST(PolicyList, CancelAndWithdrawPerKind)
         f.fake.modal.onCall = [&](const ServiceCall &) { modeInDialog = f.state.EditMode; };
         f.scriptCancellation(u8("2024-03-01"), u8("客户退保"));
         f.item(c.kind, "mnuCancel")->trigger();
-        EXPECT_EQ(f.messages(), QStringList{u8("注销提示|您确认要注销该保单吗？")});
+        EXPECT_EQ(f.messages(), QStringList{u8("注销提示|您确认要注销该保单吗？") + u8(c.naming)});
         EXPECT_EQ(modeInDialog, u8(c.letter));
         EXPECT_EQ(f.stored(c.kind, c.number), u8("1|2024-03-01|客户退保|1"));
         EXPECT_EQ(f.colour(c.kind, c.number), u8("green"));
@@ -518,7 +535,8 @@ TEST(PolicyList, CancelAndWithdrawPerKind)
         f.item(c.kind, "mnuWithdraw")->trigger();
         EXPECT_EQ(f.stored(c.kind, c.number), u8("1|2024-03-01|客户退保|1"));
         f.item(c.kind, "mnuWithdraw")->trigger();
-        EXPECT_EQ(f.messages(), QStringList({u8("提示|您确认要取消该保单的注销吗？"), u8("提示|您确认要取消该保单的注销吗？")}));
+        const QString withdraw = u8("提示|您确认要取消该保单的注销吗？") + u8(c.naming);
+        EXPECT_EQ(f.messages(), QStringList({withdraw, withdraw}));
         EXPECT_EQ(f.stored(c.kind, c.number), u8("0|||0"));
         EXPECT_EQ(f.colour(c.kind, c.number), u8(""));
     }
@@ -561,9 +579,9 @@ TEST(PolicyList, CancelledAndFlagKeptInStep)
     };
     const Case cases[] = {
         {true, false, "mnuCancel", "提示|此保单已处于注销状态！", "", "1|||0"},
-        {false, true, "mnuCancel", "注销提示|您确认要注销该保单吗？", "green", "1|2024-03-15||1"},
-        {true, false, "mnuWithdraw", "提示|您确认要取消该保单的注销吗？", "", "0|||0"},
-        {false, true, "mnuWithdraw", "提示|您确认要取消该保单的注销吗？", "green", "0|||0"},
+        {false, true, "mnuCancel", "注销提示|您确认要注销该保单吗？\r\r保单号：S9  被保险人：钱", "green", "1|2024-03-15||1"},
+        {true, false, "mnuWithdraw", "提示|您确认要取消该保单的注销吗？\r\r保单号：S9  被保险人：钱", "", "0|||0"},
+        {false, true, "mnuWithdraw", "提示|您确认要取消该保单的注销吗？\r\r保单号：S9  被保险人：钱", "green", "0|||0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.cancelled ? " 注销" : "") + (c.flag ? " Flag" : ""));

@@ -1,7 +1,12 @@
 // Opening editors by kind: each editor through its registered openers,
-// a kind without an editor opens nothing, and an override lasts its scope.
+// also on the rows a window holds of its own, a kind without an editor
+// opens nothing, and an override lasts its scope.
 #include "../customers/session_fixture.h"
+#include "policyeditor.h"
 #include "policyopeners.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +74,9 @@ TEST_F(PolicyOpenersTest, KindWithoutEditorOpensNothingAndAnOverrideLastsItsScop
 
         QStringList opened;
         {
-            PolicyOpeners::Override o(Kind::Marine, {[&](const Context &, QWidget *) { opened << u8("new"); },
-                                                     [&](const Context &, QWidget *) { opened << u8("modify"); }});
+            PolicyOpeners::Override o(Kind::Marine,
+                                      {[&](const Context &, QWidget *) { opened << u8("new"); },
+                                       [&](const Context &, QWidget *, Dataset *) { opened << u8("modify"); }});
             EXPECT_TRUE(PolicyOpeners::has(Kind::Marine));
             EXPECT_TRUE(PolicyOpeners::openNew(Kind::Marine, ctx, nullptr));
             EXPECT_TRUE(PolicyOpeners::openModify(Kind::Marine, ctx, nullptr));
@@ -81,4 +87,41 @@ TEST_F(PolicyOpenersTest, KindWithoutEditorOpensNothingAndAnOverrideLastsItsScop
     }
     // The registered editor is back.
     EXPECT_TRUE(PolicyOpeners::has(Kind::Marine));
+}
+
+// A window that lists policies through a dataset of its own (the settlement
+// list) has the editor load, save and step through those rows; the shared
+// dataset keeps its statement and current row, and shows the saved values.
+TEST_F(PolicyOpenersTest, EditorOnAWindowsOwnRowsSavesIntoThemAndLeavesTheSharedDatasetWhereItWas)
+{
+    exec("insert into ywly (title, 用户) values ('直销', 'alice')");
+    exec("insert into 水险投保单 (保单号, 被保险人, 业务来源, 用户, 审核, 注销, Flag) values"
+         " ('2170000220202060001', '甲', '直销', 'alice', '未审核', 0, 0),"
+         " ('2170000220202060002', '乙', '直销', 'alice', '未审核', 0, 0)");
+    Dataset &shared = kindFacts(Kind::Marine).datasetIn(session.dm());
+    shared.reopen(Statement(u8("select * from 水险投保单 order by id")));
+    shared.moveTo(0);
+    const Statement listed = shared.statement();
+    std::unique_ptr<Dataset> own(kindFacts(Kind::Marine).newPrivateDataset(db(), nullptr));
+    own->reopen(Statement(u8("select * from 水险投保单 where 被保险人=?"), {u8("乙")}));
+
+    QString shown;
+    fake.modal.scripts.push_back([&](QDialog &d) {
+        auto &e = static_cast<PolicyEditor &>(d);
+        shown = e.form().field<QLineEdit>(u8("保单号"))->text();
+        e.findChild<QPushButton *>(u8("btnModify"))->click();
+        e.form().field<QLineEdit>(u8("被保险人"))->setText(u8("乙方"));
+        e.findChild<QPushButton *>(u8("btnSave"))->click();
+        return d.result();
+    });
+    ASSERT_TRUE(PolicyOpeners::openModify(Kind::Marine, ctx, nullptr, own.get()));
+    EXPECT_EQ(shown, u8("2170000220202060002"));
+    EXPECT_EQ(column("select 被保险人 from 水险投保单 order by id"), u8("甲|乙方"));
+    EXPECT_EQ(own->text(u8("被保险人")), u8("乙方"));
+    EXPECT_EQ(own->state(), Dataset::State::Browse);
+    // The shared dataset: the same statement and row, the saved values read again.
+    EXPECT_EQ(shared.statement(), listed);
+    EXPECT_EQ(shared.currentRow(), 0);
+    EXPECT_EQ(shared.state(), Dataset::State::Browse);
+    EXPECT_EQ(datasetColumn(shared, "被保险人"), u8("甲|乙方"));
 }

@@ -533,12 +533,14 @@ TEST(PolicyQuery, ShowAllReloadsEveryKindAndKeepsTheGridOnView)
     }
 }
 
-TEST(PolicyQuery, ModifyOpensMotorAndNonMotorRowsInTheirEditors)
+TEST(PolicyQuery, ModifyOpensEveryKindsRowsInTheirEditors)
 {
     QueryFixture f;
     QStringList opened;  // kind: policy number of the current row
     auto recorder = [&](const char *kind, Dataset &ds) {
-        return PolicyOpener{{}, [&opened, kind, &ds](const Context &, QWidget *) {
+        return PolicyOpener{{}, [&opened, kind, &ds](const Context &, QWidget *, Dataset *rows) {
+                                // The rows the query shows.
+                                EXPECT_EQ(rows, &ds);
                                 opened << u8(kind) + u8(":") + ds.text(QStringLiteral("保单号"));
                             }};
     };
@@ -547,7 +549,7 @@ TEST(PolicyQuery, ModifyOpensMotorAndNonMotorRowsInTheirEditors)
     PolicyOpeners::Override marineOpener(Kind::Marine, recorder("marine", f.marine()));
     f.open();
 
-    // The marine grid is on view: nothing opens.
+    // The marine grid is on view: a marine policy opens in its editor too.
     f.query->btnModify->click();
     for (const int kind : {Motor, NonMotor}) {
         f.untickAll();
@@ -563,7 +565,8 @@ TEST(PolicyQuery, ModifyOpensMotorAndNonMotorRowsInTheirEditors)
     f.tick("PolicyNo", "NONE");
     f.query->btnQuery->click();
     f.query->btnModify->click();
-    EXPECT_EQ(opened, (QStringList{u8("motor:CA003"), u8("motor:CA003"), u8("non-motor:GA003"), u8("non-motor:GA003")}));
+    EXPECT_EQ(opened, (QStringList{u8("marine:SA001"), u8("motor:CA003"), u8("motor:CA003"), u8("non-motor:GA003"),
+                                   u8("non-motor:GA003")}));
     EXPECT_EQ(f.messages(), QStringList());
 }
 
@@ -592,7 +595,9 @@ TEST(PolicyQuery, DeleteAsksAndRemovesTheCurrentPolicy)
     f.tick("PolicyNo", "NONE");
     f.query->btnQuery->click();
     f.query->btnDelete->click();
-    const QString question = u8("删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复");
+    // The question names the policy it is about.
+    const QString question = u8("删除提示|您确认要删除该条保单记录吗？\r\r提示：该记录删除后将不可恢复"
+                                "\r\r保单号：CA001  被保险人：张三");
     EXPECT_EQ(f.messages(), (QStringList{u8("信息|提示：您无权限删除保单信息！"), question, question,
                                         u8("删除提示|提示：暂时无记录可删除！")}));
 }

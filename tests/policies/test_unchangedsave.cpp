@@ -127,7 +127,7 @@ protected:
             pol.moveTo(r);
             const QString number = pol.text(s("保单号"));
             SCOPED_TRACE(number.toStdString());
-            if (!prepareModify(ctx, Editor::kKind)) {
+            if (!prepareModify(ctx, pol)) {
                 ADD_FAILURE() << "row " << r << " not opened";
                 continue;
             }

@@ -323,15 +323,15 @@ TEST(Worklist, DoubleClickOpensThePolicyOfTheRowInItsEditor)
     f.exec("insert into khgx (khjc, sr, xianzhong, baodanhao, 用户) values ('C-today', '1980-03-15', '机动车辆保险', "
            "'M-today', 'alice')");
     saveReminderRules(f.db(), u8("alice"), {true, 30, true, 15, true, 0});
-    // What the editor finds: its kind, the policy current in the kind's
-    // shared dataset, and that dataset's state. It records a payment.
+    // What the editor finds: its kind and the policy current in the rows it
+    // is handed. It records a payment.
     QStringList opened;
-    const PolicyEditorOpener opener = [&](Kind kind, const Context &ctx, QWidget *) {
-        Dataset &ds = kindFacts(kind).datasetIn(ctx.dm());
-        opened << kindFacts(kind).policyKind + u8(" ") + ds.text(u8("保单号"));
+    const PolicyEditorOpener opener = [&](Kind kind, const Context &, QWidget *, Dataset *rows) {
+        EXPECT_NE(rows, &kindFacts(kind).datasetIn(f.ctx.dm()));
+        opened << kindFacts(kind).policyKind + u8(" ") + rows->text(u8("保单号"));
         f.db().exec(QStringLiteral("update %1 set 实收保费=%2 where 保单号=?").arg(kindFacts(kind).table,
                                                                                kindFacts(kind).premiumColumn),
-                    {ds.text(u8("保单号"))});
+                    {rows->text(u8("保单号"))});
         return true;
     };
     TFrmXuBaoQingDan w(f.ctx, opener);
@@ -348,15 +348,13 @@ TEST(Worklist, DoubleClickOpensThePolicyOfTheRowInItsEditor)
     Dataset &nonMotor = f.ctx.dm().AdoGedai;
     Dataset &marine = f.ctx.dm().AdoShuixian;
 
-    // A shared dataset that is closed reads the one policy for the editor
-    // and is closed again afterwards with the statement it had.
+    // The shared datasets stay as the lists left them: closed, or open on
+    // rows with or without the policy, on the row that was current.
     const Statement closedBefore = marine.statement();
     emit w.dxDBGrid1->rowDoubleClicked(rowOf("S-arrears"));
     EXPECT_FALSE(marine.isActive());
     EXPECT_EQ(marine.statement(), closedBefore);
 
-    // One an open list shows, without the policy: back on its own rows and
-    // on the row that was current.
     motor.reopen(Statement(u8("select * from 车险投保单 where 保单号 like 'A-%' order by id")));
     motor.moveTo(2);
     const QString current = motor.text(u8("保单号"));
@@ -366,10 +364,12 @@ TEST(Worklist, DoubleClickOpensThePolicyOfTheRowInItsEditor)
     EXPECT_EQ(motor.recordCount(), 6);
     EXPECT_EQ(motor.text(u8("保单号")), current);
 
-    // One that holds the policy: the editor gets that row.
     nonMotor.reopen(Statement(u8("select * from 个贷投保单 order by id")));
+    nonMotor.moveTo(0);
+    const QString first = nonMotor.text(u8("保单号"));
+    ASSERT_NE(first, u8("G-arrears"));
     emit w.dxDBGrid1->rowDoubleClicked(rowOf("G-arrears"));
-    EXPECT_EQ(nonMotor.text(u8("保单号")), u8("G-arrears"));
+    EXPECT_EQ(nonMotor.text(u8("保单号")), first);
     EXPECT_EQ(opened, QStringList({u8("货物运输险 S-arrears"), u8("机动车辆保险 M-today"), u8("非车险 G-arrears")}));
 
     // The worklist is read again when the editor closes: the arrears paid are

@@ -1,5 +1,6 @@
 // The settlement list: the kind selector, the steps done or outstanding per
-// kind and rights, the grids, the export, and a failed load.
+// kind and rights, the grids, the export, a failed load, its own rows (the
+// shared datasets untouched) and the editor opened on a double click.
 #include "../customers/session_fixture.h"
 #include "datagrid.h"
 #include "fields.h"
@@ -58,7 +59,15 @@ public:
         win->show();
     }
 
-    Dataset &ds(Kind k) { return kindFacts(k).datasetIn(session.dm()); }
+    // The window's own rows of a kind, and the shared dataset it leaves alone.
+    Dataset &ds(Kind k) { return *win->dataset(k); }
+    Dataset &shared(Kind k) { return kindFacts(k).datasetIn(session.dm()); }
+    // The user picks a kind: also the one already chosen.
+    void pick(int index)
+    {
+        win->cbKind->setCurrentIndex(index);
+        emit win->cbKind->activated(index);
+    }
     QString numbers(Kind k) { return ds(k).isActive() ? datasetColumn(ds(k), "保单号") : u8("(closed)"); }
     QAction *item(SettlementStep s, bool done)
     {
@@ -118,7 +127,7 @@ TEST(SettlementList, StepsListDoneOrOutstandingPoliciesOfTheChosenKind)
                          .arg(stepFacts(c.step).caption, c.done ? u8("done") : u8("outstanding"))
                          .toStdString());
         SettlementTest f(c.ordinary);
-        f.win->cbKind->setCurrentIndex(c.kind);
+        f.pick(c.kind);
         f.item(c.step, c.done)->trigger();
         const Kind k = c.kind == 0 ? kMotor : kNonMotor;
         EXPECT_EQ(f.numbers(k), u8(c.rows));
@@ -161,21 +170,83 @@ TEST(SettlementList, KindSelectorLoadsAllPoliciesAndShowsOnlyThatGrid)
     QObject::connect(&f.ds(kNonMotor), &Dataset::opened, [&] {
         if (TFm_Progress *p = Fm_Progress()) progress << p->title();
     });
-    f.win->cbKind->setCurrentIndex(1);
+    f.pick(1);
     EXPECT_EQ(f.numbers(kNonMotor), u8("G1|G2"));
     EXPECT_EQ(f.gridsOnView(), u8("non-motor"));
     EXPECT_EQ(progress, QStringList{u8("数据生成")});
     EXPECT_EQ(Fm_Progress(), nullptr);
-    f.win->cbKind->setCurrentIndex(0);
+    f.pick(0);
     EXPECT_EQ(f.numbers(kMotor), u8("C1|C2|C3"));
     EXPECT_EQ(f.gridsOnView(), u8("motor"));
     // A step acts on the chosen kind only; the other keeps its rows.
     f.item(SettlementStep::Received, true)->trigger();
     EXPECT_EQ(f.numbers(kMotor), u8("C1"));
     EXPECT_EQ(f.numbers(kNonMotor), u8("G1|G2"));
-    // The statement stays in force for the shared dataset after the window goes.
+    // Choosing the kind on view again lists all its policies again.
+    f.pick(0);
+    EXPECT_EQ(f.numbers(kMotor), u8("C1|C2|C3"));
+}
+
+// The list reads through datasets of its own: a policy list open behind it
+// keeps its rows, statement and current row, whatever is chosen here.
+TEST(SettlementList, LeavesTheSharedDatasetsAsTheListsLeftThem)
+{
+    SettlementTest f;
+    Dataset &shared = f.shared(kNonMotor);
+    shared.reopen(Statement(u8("select * from 个贷投保单 where 用户=? order by id"), {u8("bob")}));
+    shared.moveTo(1);
+    const Statement before = shared.statement();
+    for (int kind : {1, 0}) {
+        f.pick(kind);
+        f.item(SettlementStep::Received, false)->trigger();
+    }
+    EXPECT_EQ(f.numbers(kNonMotor), u8("G2|G3|G4"));
     f.win.reset();
-    EXPECT_EQ(f.numbers(kMotor), u8("C1"));
+    EXPECT_EQ(shared.statement(), before);
+    EXPECT_EQ(datasetColumn(shared, "保单号"), u8("G3|G4"));
+    EXPECT_EQ(shared.currentRow(), 1);
+    EXPECT_FALSE(f.shared(kMotor).isActive());
+}
+
+// A double click opens the policy in its editor on the window's own rows,
+// through the opener the program hands over; the grid shows what it saved.
+TEST(SettlementList, DoubleClickOpensThePolicyInItsEditor)
+{
+    SettlementTest f;
+    f.pick(1);
+    f.item(SettlementStep::Received, false)->trigger();
+    ASSERT_EQ(f.numbers(kNonMotor), u8("G2|G3|G4"));
+
+    // Without an opener nothing happens.
+    emit f.win->grid(kNonMotor)->rowDoubleClicked(1);
+
+    QStringList opened;
+    f.win->setEditorOpener([&](Kind k, QWidget *parent, Dataset &rows) {
+        EXPECT_EQ(parent, f.win.get());
+        EXPECT_EQ(&rows, &f.ds(k));
+        opened << kindFacts(k).policyKind + u':' + rows.text(u8("保单号"));
+        // As the editor does: the row in edit state, its save posted.
+        rows.edit();
+        rows.setMoney(u8("实收保费"), Money::fromUnits(1230000));
+        rows.post();
+        // An editor closed unsaved leaves the row in edit state.
+        rows.edit();
+    });
+    f.ds(kNonMotor).moveTo(1);
+    emit f.win->grid(kNonMotor)->rowDoubleClicked(1);
+    EXPECT_EQ(opened, QStringList{u8("非车险:G3")});
+    const DatasetModel &m = *f.win->grid(kNonMotor)->gridModel();
+    EXPECT_EQ(m.cellText(m.modelRow(1), m.columnOf(u8("实收保费"))), u8("123.00"));
+    EXPECT_EQ(f.ds(kNonMotor).state(), Dataset::State::Browse);
+    EXPECT_EQ(f.column("select 实收保费 from 个贷投保单 where 保单号='G3'"), u8("1230000"));
+
+    // An empty list opens nothing.
+    f.pick(0);
+    f.exec("delete from 车险投保单");
+    f.item(SettlementStep::Settled, true)->trigger();
+    emit f.win->grid(kMotor)->rowDoubleClicked(0);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(f.messages().isEmpty()) << f.messages().join(u'#').toStdString();
 }
 
 TEST(SettlementList, GridsCaptionsFootersAndCancelledRows)
@@ -201,7 +272,7 @@ TEST(SettlementList, GridsCaptionsFootersAndCancelledRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
-        f.win->cbKind->setCurrentIndex(c.index);
+        f.pick(c.index);
         const DatasetModel &m = *f.win->grid(c.kind)->gridModel();
         QStringList captions, footers;
         for (int i = 0; i < m.columnCount(); ++i) {
@@ -249,7 +320,7 @@ TEST(SettlementList, ExportProposesTheKindsNameAndTellsAFailedWrite)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(n);
-        f.win->cbKind->setCurrentIndex(c.index);
+        f.pick(c.index);
         // Refunds done: none of the user's non-motor policies. An empty grid
         // is written too, its captions only.
         f.item(SettlementStep::Refunded, true)->trigger();
@@ -278,7 +349,7 @@ TEST(SettlementList, ExportProposesTheKindsNameAndTellsAFailedWrite)
 TEST(SettlementList, AFailedLoadIsToldAndClosesTheProgressWindow)
 {
     SettlementTest f;
-    f.win->cbKind->setCurrentIndex(0);
+    f.pick(0);
     ASSERT_EQ(f.numbers(kMotor), u8("C1|C2|C3|C4"));
     f.exec("alter table 车险投保单 rename column 实收保费 to 实收");
     f.item(SettlementStep::Received, false)->trigger();

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
@@ -457,6 +458,41 @@ TEST(DataGridView, LayoutHiddenColumnsAndFooter)
     plain.resize(300, 200);
     plain.show();
     EXPECT_FALSE(plain.footer()->isVisible());
+}
+
+// A total is readable however it grows after the widths were fitted; a
+// column the user narrows shows its whole footer as a tooltip.
+TEST(DataGridView, FooterTotalsStayReadable)
+{
+    MotorFixture f{{"A1", "张三", 10000, nullptr, 0, 0}};
+    DataGrid g;
+    g.bind(&f.ds, MotorFixture::columns());
+    g.resize(800, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    const int col = g.gridModel()->columnOf(QStringLiteral("保险费合计"));
+    // What the footer's panel leaves for the text of a column this wide.
+    const auto fits = [&] {
+        const QString text = g.footerText(QStringLiteral("保险费合计"));
+        return g.columnWidth(col) - 7 >= g.footer()->fontMetrics().horizontalAdvance(text);
+    };
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fits());
+
+    for (qint64 premium : {Q_INT64_C(2891645012345), Q_INT64_C(98765432109876543)}) {
+        f.insert({"A2", "李四", premium, nullptr, 0, 0});
+        f.ds.reopen(f.ds.statement());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fits()) << g.footerText(QStringLiteral("保险费合计")).toStdString();
+    }
+
+    g.setColumnWidth(col, 30);
+    const QPoint at(g.columnViewportPosition(col) + 10, g.footer()->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, g.footer()->mapToGlobal(at));
+    QApplication::sendEvent(g.footer(), &help);
+    EXPECT_EQ(QToolTip::text(), g.footerText(QStringLiteral("保险费合计")));
+    EXPECT_EQ(g.footer()->textAt(QPoint(g.columnViewportPosition(g.gridModel()->columnOf(QStringLiteral("保单号"))) + 5, 5)),
+              QString());
 }
 
 TEST(DataGridView, DoubleClickAndContextMenuReportTheRow)

@@ -176,6 +176,20 @@ TEST(ListWindow, DeleteTakesTheRowChosenWhenItStartedAndHonoursARefusal)
     EXPECT_EQ(f.stored(), 2);
 }
 
+TEST(ListWindow, TheDeleteQuestionNamesTheRowItIsAbout)
+{
+    ListFixture f{{"A1", "张三", 1, nullptr, 0, 0}, {"A2", "李四", 2, nullptr, 0, 0}};
+    f.window->deleteRules.naming = [](const Dataset &ds) { return s("保单号：") + ds.text(s("保单号")); };
+    f.fake.messages.answers = {false, true};
+    f.motor.ds.moveTo(1);
+    EXPECT_FALSE(f.window->deleteCurrent());
+    f.motor.ds.moveTo(0);
+    EXPECT_TRUE(f.window->deleteCurrent());
+    const QString ask = kAskDelete.title + QLatin1Char('|') + kAskDelete.text + s("\r\r保单号：");
+    EXPECT_EQ(f.fake.messages.texts(), (QStringList{ask + s("A2"), ask + s("A1")}));
+    EXPECT_EQ(f.numbers(), QStringList{s("A2")});
+}
+
 TEST(ListWindow, ExportProposesItsNameAndReportsAFailure)
 {
     ListFixture f{{"A1", "张三", 1, nullptr, 0, 0}};
