@@ -19,7 +19,7 @@ namespace tolvaris {
 
 // -------------------------------------------------------------- MemoEdit
 
-MemoEdit::MemoEdit(QWidget *parent) : QPlainTextEdit(parent)
+MemoEdit::MemoEdit(QWidget *parent) : MultiLineEdit(parent)
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &MemoEdit::enforceLimit);

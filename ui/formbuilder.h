@@ -4,12 +4,12 @@
 // clears, enables and chains them from that same table, so load and save
 // cannot disagree.
 #include "fields.h"
+#include "multilineedit.h"
 
 #include "valueerror.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -93,7 +93,7 @@ void appendFields(std::vector<FieldDecl> &out, const FieldShared &shared, std::i
 QStringList textList(std::initializer_list<const char *> items);
 
 // Multi-line text with an optional length limit (a text column).
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public MultiLineEdit {
     Q_OBJECT
 public:
     explicit MemoEdit(QWidget *parent = nullptr);
