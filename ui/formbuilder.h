@@ -45,6 +45,7 @@ enum : unsigned {
     ListOnly = 1u << 1,     // drop-down offers only its list while list-only mode is on
     LoadOnly = 1u << 2,     // filled from its column, never saved
     KeepOnClear = 1u << 3,  // clear() leaves it as it is
+    AnyPoints = 1u << 4,    // Phone: takes any number of "." (not only one)
 };
 }
 
