@@ -120,9 +120,12 @@ TFrmAdmin::TFrmAdmin(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     lvUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     lvUsers->setIconSize(QSize(16, 16));
     lvUsers->setFixedWidth(150);
-    // Grid lines between the entries.
+    // Grid lines between the entries. An item rule with a border leaves the
+    // chosen entry unpainted (white text on white): it says how to paint it.
     lvUsers->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid palette(midlight); "
-                                          "padding: 2px; }"));
+                                          "padding: 2px; }"
+                                          "QListWidget::item:selected { background: palette(highlight); "
+                                          "color: palette(highlighted-text); }"));
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);

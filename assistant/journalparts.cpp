@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "fields.h"
+#include "multilineedit.h"
 
 #include <QFontComboBox>
 #include <QGridLayout>
@@ -181,7 +182,7 @@ EntryArea::EntryArea(QWidget *parent) : QWidget(parent)
     cbCategory = new QComboBox(this);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
     cbCategory->setMinimumWidth(140);
-    memContent = new QPlainTextEdit(this);
+    memContent = new MultiLineEdit(this);
     memContent->setObjectName(QStringLiteral("memContent"));
     memContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memContent->setTabChangesFocus(false);

@@ -144,6 +144,7 @@ AccountsSettings AccountsSettings::nonMotor()
         .issueDate = IssueDate::Mirrored,
         .emptiedRatioEmpties = true,
         .clearEmptiesProfit = true,
+        .quietReactions = true,
     };
 }
 
@@ -447,9 +448,11 @@ void AccountsTab::applyFormula(int f)
         return;
     }
     // A ratio that is no number (a lone ".") or a result beyond the bound:
-    // the amount stays as it is, and the user hears why.
+    // the amount stays as it is, and the user hears why unless the tab
+    // keeps quiet.
+    if (why == AmountProblem::OutOfRange) overflowed_[f] = true;  // keeps the save refused until the formula applies again
+    if (s_.quietReactions) return;
     if (why == AmountProblem::OutOfRange) {
-        overflowed_[f] = true;  // keeps the save refused until the formula applies again
         tell(QStringLiteral("%1：计算结果超出允许的金额范围（%2），未能计算。")
                  .arg(fieldName(s(kDerivedCaptions[f])), Money::boundText()));
     } else {

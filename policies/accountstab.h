@@ -35,6 +35,7 @@ struct AccountsSettings {
     bool emptiedRatioEmpties = false;    // non-motor reactions (and its own r1..r4 rules)
     bool waysListOnlyInNewMode = false;  // motor; marine and non-motor always typed
     bool clearEmptiesProfit = false;     // non-motor
+    bool quietReactions = false;         // non-motor: a formula that fails tells nothing (the save still refuses an overflow)
     static AccountsSettings motor();
     static AccountsSettings marine();
     static AccountsSettings nonMotor();
@@ -112,8 +113,9 @@ private:
     void onRowAmountChanged(int row);
     bool ruleHolds(int row) const;
     // Applies formula f (0..3) into its derived amount; nothing but a
-    // message when the ratio is no number or the result is beyond the bound
-    // (which keeps the save refused until the formula applies again).
+    // message (none with quietReactions) when the ratio is no number or the
+    // result is beyond the bound (which keeps the save refused until the
+    // formula applies again).
     void applyFormula(int f);
     void tell(const QString &message) const;
     void watchRefusals(AmountEdit *amount, const QString &name);

@@ -79,7 +79,8 @@ std::vector<FieldDecl> nonMotorFields()
         {"主联系人", "部门：", FieldKind::Text, "bm", {}, 0, "bm"},
         {"主联系人", "职务：", FieldKind::Text, "zw", {}, 0, "bm"},
         {"主联系人", "称呼：", FieldKind::Text, "ch", {}, 0, "ch"},
-        {"主联系人", "手机：", FieldKind::Phone, "sj", {}, 0, "ch", 50},
+        // Digits and any number of points, as long as the column.
+        {"主联系人", "手机：", FieldKind::Phone, "sj", {}, AnyPoints, "ch", 50},
         {"主联系人", "电子邮件：", FieldKind::Text, "dzyj", {}, 0, "dzyj"},
         {"主联系人", "QQ/MSN：", FieldKind::Text, "qq", {}, 0, "dzyj"},
         {"主联系人", "生日：", FieldKind::Date, "sr"},

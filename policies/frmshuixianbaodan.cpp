@@ -46,8 +46,8 @@ std::vector<FieldDecl> marineFields()
 
         {"联系人信息", "联系人：", FieldKind::Text, "联系人"},
         {"联系人信息", "联系电话：", FieldKind::Text, "联系电话"},
-        // Takes any length; the save keeps the column's first 50 characters.
-        {"联系人信息", "备注：", FieldKind::Memo, "备注", {}, 0, "", 0},
+        // Takes what its column stores, like every text field.
+        {"联系人信息", "备注：", FieldKind::Memo, "备注"},
     });
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "cancellation.h"
 #include "fields.h"
+#include "multilineedit.h"
 #include "values.h"
 
 #include <QFormLayout>
@@ -28,7 +29,7 @@ TFrmZhuXiao::TFrmZhuXiao(const Context &ctx, const QVariant &rowKey, QWidget *pa
     edtDate = new DateEdit(this);
     edtDate->setObjectName(QStringLiteral("edtDate"));
     edtDate->setDate(ctx_.clock().today());
-    memReason = new QPlainTextEdit(this);
+    memReason = new MultiLineEdit(this);
     memReason->setObjectName(QStringLiteral("memReason"));
     memReason->setTabChangesFocus(true);
     memReason->setFixedHeight(90);

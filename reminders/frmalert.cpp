@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "guard.h"
+#include "multilineedit.h"
 #include "reminderdata.h"
 
 #include <QEvent>
@@ -39,7 +40,7 @@ TFrmAlert::TFrmAlert(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     QFont tf = lblTitle->font();
     tf.setBold(true);
     lblTitle->setFont(tf);
-    memText = new QPlainTextEdit(panel);
+    memText = new MultiLineEdit(panel);
     memText->setObjectName(QStringLiteral("memText"));
     memText->setReadOnly(true);
     memText->setFrameShape(QFrame::NoFrame);

@@ -1,4 +1,5 @@
 #include "frmsralert.h"
+#include "multilineedit.h"
 #include "unitofwork.h"
 
 #include "artwork.h"
@@ -145,7 +146,7 @@ TFrmSrAlert::TFrmSrAlert(const Context &ctx, QWidget *parent)
     edtTitle = new QLineEdit(this);
     edtTitle->setObjectName(QStringLiteral("edtTitle"));
     edtTitle->setMaxLength(findTable(kAlertTable)->column(QStringLiteral("AlertCaption"))->length);
-    memRemark = new QPlainTextEdit(this);
+    memRemark = new MultiLineEdit(this);
     memRemark->setObjectName(QStringLiteral("memRemark"));
     memRemark->setLineWrapMode(QPlainTextEdit::NoWrap);
     memRemark->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -153,9 +153,9 @@ void keepWholeCharacters(QLineEdit *edit)
         edit->installEventFilter(new WholeCharacters(edit));
 }
 
-void installPhoneFilter(QLineEdit *edit, int maxLength)
+void installPhoneFilter(QLineEdit *edit, int maxLength, bool onePoint)
 {
-    edit->setValidator(new DigitsValidator(true, edit));
+    edit->setValidator(new DigitsValidator(onePoint, edit));
     if (maxLength > 0) edit->setMaxLength(maxLength);
 }
 

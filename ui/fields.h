@@ -63,8 +63,9 @@ void installNumericFilter(QLineEdit *edit);
 // before an emoji or a letter with its combining marks, never inside it.
 // (QLineEdit itself cuts between the two halves of a surrogate pair.)
 void keepWholeCharacters(QLineEdit *edit);
-// Mobile numbers: digits and one decimal point, at most maxLength characters.
-void installPhoneFilter(QLineEdit *edit, int maxLength = 11);
+// Mobile numbers: digits and one decimal point (any number of points
+// without onePoint), at most maxLength characters.
+void installPhoneFilter(QLineEdit *edit, int maxLength = 11, bool onePoint = true);
 
 // ---------------------------------------------------------- amount field
 

@@ -19,7 +19,7 @@ namespace tolvaris {
 
 // -------------------------------------------------------------- MemoEdit
 
-MemoEdit::MemoEdit(QWidget *parent) : QPlainTextEdit(parent)
+MemoEdit::MemoEdit(QWidget *parent) : MultiLineEdit(parent)
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &MemoEdit::enforceLimit);
@@ -148,7 +148,7 @@ QWidget *FormBuilder::makeWidget(const FieldDecl &d, int index)
     case FieldKind::TypedAmount: {
         auto *e = new QLineEdit;
         if (d.kind == FieldKind::Numeric) installNumericFilter(e);
-        if (d.kind == FieldKind::Phone) installPhoneFilter(e, max);
+        if (d.kind == FieldKind::Phone) installPhoneFilter(e, max, !(d.options & FieldOption::AnyPoints));
         if (max > 0) e->setMaxLength(max);
         if (d.kind == FieldKind::Text) keepWholeCharacters(e);
         e->setReadOnly(readOnly);

@@ -4,12 +4,12 @@
 // clears, enables and chains them from that same table, so load and save
 // cannot disagree.
 #include "fields.h"
+#include "multilineedit.h"
 
 #include "valueerror.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +45,7 @@ enum : unsigned {
     ListOnly = 1u << 1,     // drop-down offers only its list while list-only mode is on
     LoadOnly = 1u << 2,     // filled from its column, never saved
     KeepOnClear = 1u << 3,  // clear() leaves it as it is
+    AnyPoints = 1u << 4,    // Phone: takes any number of "." (not only one)
 };
 }
 
@@ -93,7 +94,7 @@ void appendFields(std::vector<FieldDecl> &out, const FieldShared &shared, std::i
 QStringList textList(std::initializer_list<const char *> items);
 
 // Multi-line text with an optional length limit (a text column).
-class MemoEdit : public QPlainTextEdit {
+class MemoEdit : public MultiLineEdit {
     Q_OBJECT
 public:
     explicit MemoEdit(QWidget *parent = nullptr);

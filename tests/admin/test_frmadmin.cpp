@@ -1,4 +1,5 @@
 #include "../password_fixture.h"
+#include "../ui/selection_contrast.h"
 #include "fakeservices.h"
 #include "frmadmin.h"
 
@@ -403,5 +404,21 @@ TEST(FrmAdmin, DeletesOnlyAPickedUserAfterConfirmation)
         if (c.messages.value(0) == ask) {
             EXPECT_TRUE(f.w->edtPassword->text().isEmpty());
         }
+    }
+}
+
+// The chosen user's name reads as well as the others, in the list's grid
+// lines, whether the window is active or not.
+TEST(FrmAdmin, ChosenUserStaysReadable)
+{
+    AdminFixture f(kThree, "admin");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
+    tolvaris::testing::Activation activation;
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        ASSERT_TRUE(activation.set(*f.w, active));
+        f.w->lvUsers->setCurrentRow(1);
+        EXPECT_GE(tolvaris::testing::shownTextContrast(*f.w->lvUsers, f.w->lvUsers->currentIndex()),
+                  tolvaris::testing::kReadableContrast);
     }
 }

@@ -138,7 +138,8 @@ TEST(AccountsTab, PremiumSplitFollowsTheTriggerRules)
 
 // A lone "." in a ratio: the recomputation it would start fails with the
 // conversion message naming the ratio; the derived amounts keep their values.
-// Where no recomputation runs, nothing is said.
+// Where no recomputation runs, nothing is said; the non-motor tab's
+// reactions never say anything, also while a ratio such as ".5" is typed.
 struct LonePointCase {
     const char *name;
     Kind kind;
@@ -165,7 +166,12 @@ const LonePointCase kLonePointCases[] = {
      {"自留比例：“.”不是有效的数值。"}},
     {"non-motor: retained ratio without a premium", Kind::NonMotor, {{"d3", "30"}, {"r3", "."}}, {"", "", "30", ""}, {}},
     {"non-motor: fee ratio with a premium", Kind::NonMotor, {{"P", "100"}, {"r2", "3"}, {"r2", "."}},
-     {"", "3", "", ""}, {"按保费计算的费用比例：“.”不是有效的数值。"}},
+     {"", "3", "", ""}, {}},
+    {"non-motor: \".5\" typed as the net ratio", Kind::NonMotor, {{"P", "100"}, {"r1", ".5"}}, {"0.5", "", "", ""}, {}},
+    {"non-motor: a premium change with a lone point as the fee ratio", Kind::NonMotor,
+     {{"r1", "80"}, {"r2", "."}, {"r3", "5"}, {"r4", "10"}, {"P", "100"}}, {"80", "", "5", ""}, {}},
+    {"non-motor: a result beyond the bound keeps the last one", Kind::NonMotor,
+     {{"P", "999999999999"}, {"r1", "1000"}}, {"999999999999", "", "", ""}, {}},
 };
 
 TEST(AccountsTab, LonePointRatioShowsTheConversionMessage)
@@ -688,6 +694,31 @@ TEST(AccountsTab, AmountsAndResultsBeyondTheBoundAreRefused)
     ds.post();
     EXPECT_EQ(stored(), QStringList({s("9999999999990000"), s("999999999999000"), s("999999999999000"),
                                      s("9999999999990000"), s("10")}));
+}
+
+// The non-motor tab says nothing when a result goes beyond the bound, but
+// its save still refuses until the formula applies again.
+TEST(AccountsTab, QuietOverflowStillRefusesTheSave)
+{
+    Db db;
+    db.insert(fixtures().back());
+    Dataset ds(s("policy"), Statement(s("select * from 个贷投保单")));
+    ds.setConnection(db.conn.get());
+    ds.open();
+    FakeMessages messages;
+    AccountsTab t(AccountsSettings::nonMotor());
+    t.setMessageService(&messages);
+    t.load(ds);
+    messages.calls.clear();
+    type(t.premium(), s("999999999999"));
+    type(t.ratio(0), s("1000"));
+    EXPECT_EQ(messages.texts(), QStringList());
+    ds.edit();
+    EXPECT_THROW(t.save(ds), ValueError);
+    type(t.ratio(0), s("10"));
+    EXPECT_NO_THROW(t.save(ds));
+    ds.post();
+    EXPECT_EQ(db.stored("个贷投保单", s("净保费")), s("999999999999000"));
 }
 
 // Typed amounts are rounded once, from the exact decimal, to two decimals,

@@ -224,7 +224,8 @@ TEST_F(NonMotorFixture, UnstorableValuesRefusedAndTextsKeptToTheirColumns)
         int typed, kept;
     };
     const Limit limits[] = {{"特别约定", 60, 50}, {"被保险人", 60, 50}, {"证件号码", 60, 50},
-                            {"khjc", 60, 50},     {"保单号", 25, 19},   {"保险年费率", 60, 50}};
+                            {"khjc", 60, 50},     {"保单号", 25, 19},   {"保险年费率", 60, 50},
+                            {"sj", 60, 50}};
     auto e = openNew();
     for (const Limit &l : limits) {
         SCOPED_TRACE(l.key);
@@ -233,6 +234,11 @@ TEST_F(NonMotorFixture, UnstorableValuesRefusedAndTextsKeptToTheirColumns)
         QTest::keyClicks(w, QString(l.typed, u'1'));
         EXPECT_EQ(e->form().fieldText(s(l.key)).size(), l.kept);
     }
+    // The customer page's mobile number: digits and any number of points.
+    QLineEdit *mobile = f<QLineEdit>(*e, "sj");
+    mobile->clear();
+    QTest::keyClicks(mobile, QStringLiteral("139.1-2a.3..4 5"));
+    EXPECT_EQ(mobile->text(), QStringLiteral("139.12.3..45"));
     AmountEdit *house = f<AmountEdit>(*e, "财产损失保险保险金额");
     house->setFocus();
     QTest::keyClicks(house, QStringLiteral("123456789"));
