@@ -192,7 +192,8 @@ TEST(GridExport, AFolderThatCannotBeWrittenIsNamed)
     const std::unique_ptr<void, std::function<void(void *)>> writable(&f, [&](void *) { readOnly(false); });
 
     const QString e = exportToXlsx(m, {0, 1}, locked + QStringLiteral("/x.xlsx"));
-    EXPECT_EQ(e.toStdString(), QStringLiteral("导出失败：无法写入文件夹“%1”（没有写入权限）。").arg(locked).toStdString());
+    EXPECT_EQ(e.toStdString(),
+              QStringLiteral("导出失败：无法写入文件夹“%1”（没有写入权限）。").arg(locked).toStdString());
     EXPECT_TRUE(filesIn(locked).isEmpty());
 }
 

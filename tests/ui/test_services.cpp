@@ -219,7 +219,8 @@ TEST(QtFileService, SaveAppendsTheExtensionAndAsksBeforeOverwriting)
     QtFileService files;
     const QString filter = QStringLiteral("Excel文件(*.xlsx)");
 
-    auto d = files.makeSaveDialog(nullptr, QStringLiteral("导出"), filter, QStringLiteral("保单列表.xlsx"), QStringLiteral(".xlsx"));
+    auto d = files.makeSaveDialog(nullptr, QStringLiteral("导出"), filter, QStringLiteral("保单列表.xlsx"),
+                                  QStringLiteral(".xlsx"));
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("xlsx"));
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
@@ -320,22 +321,27 @@ TEST(QtFileService, DialogsStartWhereTheirKindOfFileWentLast)
 
     struct Case {
         const char *what;
-        std::function<std::unique_ptr<QFileDialog>(const QtFileService &)> make;
+        QString filter;
+        bool save;
+        QString proposed;
         QString folder;
     };
     const Case cases[] = {
-        {"the next export", [&](const QtFileService &s) { return s.makeSaveDialog(nullptr, {}, excel, QStringLiteral("b.xlsx"), {}); }, exports},
-        {"an export without a proposed name", [&](const QtFileService &s) { return s.makeSaveDialog(nullptr, {}, excel, {}, {}); }, exports},
-        {"a backup, where the last restore came from", [&](const QtFileService &s) { return s.makeSaveDialog(nullptr, {}, bck, QStringLiteral("x"), {}); }, backups},
-        {"a restore", [&](const QtFileService &s) { return s.makeOpenDialog(nullptr, {}, bck); }, backups},
-        {"another kind of file", [&](const QtFileService &s) { return s.makeOpenDialog(nullptr, {}, QStringLiteral("PNG图片(*.png)")); }, first},
-        {"a proposed path", [&](const QtFileService &s) { return s.makeSaveDialog(nullptr, {}, excel, dir.filePath(QStringLiteral("other/c.xlsx")), {}); }, dir.filePath(QStringLiteral("other"))},
+        {"the next export", excel, true, QStringLiteral("b.xlsx"), exports},
+        {"an export without a proposed name", excel, true, {}, exports},
+        {"a backup, where the last restore came from", bck, true, QStringLiteral("x"), backups},
+        {"a restore", bck, false, {}, backups},
+        {"another kind of file", QStringLiteral("PNG图片(*.png)"), false, {}, first},
+        {"a proposed path", excel, true, dir.filePath(QStringLiteral("other/c.xlsx")), dir.filePath(QStringLiteral("other"))},
+    };
+    auto dialogFor = [](const QtFileService &s, const Case &c) {
+        return c.save ? s.makeSaveDialog(nullptr, {}, c.filter, c.proposed, {}) : s.makeOpenDialog(nullptr, {}, c.filter);
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(startsIn(c.make(files)), c.folder);
+        EXPECT_EQ(startsIn(dialogFor(files, c)), c.folder);
         SettingsFolders again(settings);
-        EXPECT_EQ(startsIn(c.make(QtFileService(&again))), c.folder) << "after a restart";
+        EXPECT_EQ(startsIn(dialogFor(QtFileService(&again), c)), c.folder) << "after a restart";
     }
 
     // A folder that is gone no longer counts.
