@@ -35,7 +35,7 @@ struct AccountsSettings {
     bool emptiedRatioEmpties = false;    // non-motor reactions (and its own r1..r4 rules)
     bool waysListOnlyInNewMode = false;  // motor; marine and non-motor always typed
     bool clearEmptiesProfit = false;     // non-motor
-    bool quietReactions = false;         // non-motor: a formula that fails tells nothing (the save still refuses an overflow)
+    bool quietReactions = false;         // non-motor: a failing formula tells nothing (a save still refuses an overflow)
     static AccountsSettings motor();
     static AccountsSettings marine();
     static AccountsSettings nonMotor();

@@ -7,8 +7,6 @@
 #include "values.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -269,8 +267,8 @@ void TFrmTongji::ChartExportClick()
 {
     const QString name = def_.grid(visibleKind()).exportStem + QStringLiteral("图表.png");
     const QString path =
-        ctx_.files().saveFile(this, QStringLiteral("导出图表"), QStringLiteral("PNG图片(*.png)"),
-                              QDir(QCoreApplication::applicationDirPath()).filePath(name), QStringLiteral("png"));
+        ctx_.files().saveFile(this, QStringLiteral("导出图表"), QStringLiteral("PNG图片(*.png)"), name,
+                              QStringLiteral("png"));
     if (path.isEmpty()) return;
     const QString failure = chart->savePng(path, ctx_.db().path());
     if (!failure.isEmpty()) ctx_.messages().error(this, kNotice, failure);

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace tolvaris {
 
@@ -36,6 +38,24 @@ QString osReason()
     case EIO: return QStringLiteral("磁盘读写错误");
     default: return {};
     }
+}
+
+// Why no new file can be made in `dir`, a folder that exists; "" when the
+// system does not say. Asked anew: after a failed QTemporaryFile::open errno
+// holds whatever its last call left, which need not be the call that failed.
+QString folderWriteReason(const QString &dir)
+{
+    const QByteArray folder = QFile::encodeName(dir);
+    if (::access(folder.constData(), W_OK | X_OK) != 0) return errno == ENOENT ? QString() : osReason();
+    QByteArray probe = folder + "/.tolvaris-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+        return {};
+    }
+    // The folder is there: a missing-entry error means only that it takes no file.
+    return errno == ENOENT ? QString() : osReason();
 }
 
 QString lxwReason(lxw_error e)
@@ -174,8 +194,8 @@ QString exportToXlsx(const DatasetModel &model, const QList<int> &columns, const
         QTemporaryFile tmp(dir + QStringLiteral("/.") + target.completeBaseName() + QStringLiteral(".XXXXXX.tmp"));
         tmp.setAutoRemove(false);
         if (!tmp.open()) {
-            const QString why = osReason();
-            return failed(QStringLiteral("无法在文件夹“%1”中创建文件%2。")
+            const QString why = folderWriteReason(dir);
+            return failed(QStringLiteral("无法写入文件夹“%1”%2。")
                               .arg(QDir::toNativeSeparators(dir),
                                    why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
         }

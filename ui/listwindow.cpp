@@ -7,7 +7,6 @@
 #include "toolbar.h"
 #include "values.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -192,11 +191,11 @@ void ListWindow::exportPage(int i)
     }
     const QString stem =
         p.page.exportStem.isEmpty() ? ctx_.clock().today().toString(kDateFormat) : p.page.exportStem;
-    const QString folder =
-        exportRules.folder.isEmpty() ? QCoreApplication::applicationDirPath() : exportRules.folder;
+    // A bare name: the dialog starts where a workbook was last saved.
+    QString proposed = stem + QStringLiteral(".xlsx");
+    if (!exportRules.folder.isEmpty()) proposed = QDir(exportRules.folder).filePath(proposed);
     const QString path = ctx_.files().saveFile(this, exportRules.dialogTitle, QStringLiteral("Excel文件(*.xlsx)"),
-                                               QDir(folder).filePath(stem + QStringLiteral(".xlsx")),
-                                               QStringLiteral("xlsx"));
+                                               proposed, QStringLiteral("xlsx"));
     if (path.isEmpty()) return;
     const QString failure = exportGridToXlsx(*p.grid, path);
     if (!failure.isEmpty()) ctx_.messages().error(this, kNoticeTitle, failure);

@@ -75,7 +75,7 @@ struct DeleteRules {
 struct ExportRules {
     Notice whenEmpty;  // none: an empty grid writes its captions only
     QString dialogTitle = QStringLiteral("导出Excel表");
-    QString folder;    // where the save dialog starts; "" for the executable's folder
+    QString folder;    // where the save dialog starts; "" for where a workbook was last saved
 };
 
 struct ProgressTexts {

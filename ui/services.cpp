@@ -4,9 +4,13 @@
 #include <QAbstractFileIconProvider>
 #include <QDialog>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace tolvaris {
 
@@ -117,7 +121,8 @@ public:
 
     QString type(const QFileInfo &info) const override
     {
-        if (info.isDir()) return QAbstractFileIconProvider::type(info);  // a folder's name, read from nothing
+        // Qt's own text for it ("Folder") has no Chinese translation.
+        if (info.isDir()) return QStringLiteral("文件夹");
         return mimeOf(info).comment();
     }
 
@@ -138,9 +143,10 @@ QAbstractFileIconProvider *nameOnlyIconProvider()
 }
 
 // What every file dialog of the program shares.
-std::unique_ptr<QFileDialog> makeDialog(QWidget *parent, const QString &title, const QString &filter)
+std::unique_ptr<QFileDialog> makeDialog(QWidget *parent, const QString &title, const QString &filter,
+                                        const QString &folder)
 {
-    auto d = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+    auto d = std::make_unique<QFileDialog>(parent, title, folder, filter);
     // Qt's own dialog: the same suffix rule, overwrite question and Chinese
     // texts on every desktop, and a dialog whose file listing we control.
     d->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -149,6 +155,38 @@ std::unique_ptr<QFileDialog> makeDialog(QWidget *parent, const QString &title, c
 }
 
 } // namespace
+
+QString fileKindOf(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+    QStringList extensions;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) {
+        const QString e = it.next().captured(1).toLower();
+        if (!extensions.contains(e)) extensions << e;
+    }
+    extensions.sort();
+    return extensions.isEmpty() ? QStringLiteral("*") : extensions.join(QLatin1Char(','));
+}
+
+QString SettingsFolders::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tolvaris/folders.ini");
+}
+
+QString SettingsFolders::folder(const QString &kind) const
+{
+    const QSettings s(path_, QSettings::IniFormat);
+    return s.value(QStringLiteral("folders/") + kind).toString();
+}
+
+void SettingsFolders::remember(const QString &kind, const QString &folder)
+{
+    // A settings file that cannot be written only means the next dialog
+    // starts elsewhere.
+    QSettings s(path_, QSettings::IniFormat);
+    s.setValue(QStringLiteral("folders/") + kind, folder);
+}
 
 QString withDefaultExtension(const QString &path, const QString &defaultExtension)
 {
@@ -160,11 +198,30 @@ QString withDefaultExtension(const QString &path, const QString &defaultExtensio
     return path + QLatin1Char('.') + ext;
 }
 
+QtFileService::QtFileService(FolderMemory *folders) : folders_(folders ? folders : &own_) {}
+
+QString QtFileService::startFolder(const QString &filter) const
+{
+    const QString kept = folders_->folder(fileKindOf(filter));
+    if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void QtFileService::chosen(const QString &filter, const QString &path)
+{
+    if (!path.isEmpty()) folders_->remember(fileKindOf(filter), QFileInfo(path).absolutePath());
+}
+
 std::unique_ptr<QFileDialog> QtFileService::makeSaveDialog(QWidget *parent, const QString &title,
                                                            const QString &filter, const QString &proposedName,
-                                                           const QString &defaultExtension)
+                                                           const QString &defaultExtension) const
 {
-    auto d = makeDialog(parent, title, filter);
+    // A proposed path names its folder; a bare name goes where its kind went last.
+    const bool inFolder = proposedName.contains(QLatin1Char('/'));
+    auto d = makeDialog(parent, title, filter,
+                        inFolder ? QFileInfo(proposedName).absolutePath() : startFolder(filter));
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     d->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -174,9 +231,9 @@ std::unique_ptr<QFileDialog> QtFileService::makeSaveDialog(QWidget *parent, cons
 }
 
 std::unique_ptr<QFileDialog> QtFileService::makeOpenDialog(QWidget *parent, const QString &title,
-                                                           const QString &filter)
+                                                           const QString &filter) const
 {
-    auto d = makeDialog(parent, title, filter);
+    auto d = makeDialog(parent, title, filter, startFolder(filter));
     d->setAcceptMode(QFileDialog::AcceptOpen);
     d->setFileMode(QFileDialog::ExistingFile);
     return d;
@@ -188,7 +245,9 @@ QString QtFileService::saveFile(QWidget *parent, const QString &title, const QSt
     auto d = makeSaveDialog(parent, title, filter, proposedName, defaultExtension);
     if (d->exec() != QDialog::Accepted) return {};
     const QStringList files = d->selectedFiles();
-    return files.isEmpty() ? QString() : withDefaultExtension(files.first(), defaultExtension);
+    const QString path = files.isEmpty() ? QString() : withDefaultExtension(files.first(), defaultExtension);
+    chosen(filter, path);
+    return path;
 }
 
 QString QtFileService::openFile(QWidget *parent, const QString &title, const QString &filter)
@@ -196,7 +255,9 @@ QString QtFileService::openFile(QWidget *parent, const QString &title, const QSt
     auto d = makeOpenDialog(parent, title, filter);
     if (d->exec() != QDialog::Accepted) return {};
     const QStringList files = d->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    const QString path = files.isEmpty() ? QString() : files.first();
+    chosen(filter, path);
+    return path;
 }
 
 // ------------------------------------------------------------ the rest
@@ -206,7 +267,8 @@ int ExecModalRunner::run(QDialog &dialog) { return dialog.exec(); }
 Services productionServices()
 {
     static QtMessageService messages;
-    static QtFileService files;
+    static SettingsFolders folders(SettingsFolders::defaultPath());
+    static QtFileService files(&folders);
     static ExecModalRunner modal;
     static SystemClock clock;
     return Services{&messages, &files, &modal, &clock};

@@ -4,6 +4,7 @@
 // message boxes and confirmations, file dialogs, modal sub-dialogs, the clock.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QMessageBox>
 #include <QString>
 #include <memory>
@@ -43,7 +44,9 @@ public:
     virtual ~FileService() = default;
     // The chosen path, or "" when cancelled. The production dialog asks
     // before overwriting and appends defaultExtension ("xlsx" or ".xlsx")
-    // when the typed name has none.
+    // when the typed name has none. A dialog starts in the folder of a
+    // proposed path; for a bare name, or none, where the kind of file its
+    // filter lists was last saved or opened.
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &filter,
                              const QString &proposedName, const QString &defaultExtension) = 0;
     virtual QString openFile(QWidget *parent, const QString &title, const QString &filter) = 0;
@@ -71,6 +74,43 @@ struct Services {
     Clock *clock = nullptr;
 };
 
+// Where each kind of file was last saved or opened, so that the next
+// dialog for that kind starts there. A kind is what fileKindOf() makes of
+// a dialog's filter.
+class FolderMemory {
+public:
+    virtual ~FolderMemory() = default;
+    virtual QString folder(const QString &kind) const = 0;  // "" when never
+    virtual void remember(const QString &kind, const QString &folder) = 0;
+};
+
+// The kind of file a filter lists: its patterns' extensions, lower case
+// ("Excel文件(*.xlsx)" and "*.XLSX" are both "xlsx"; "所有文件 (*)" is "*").
+QString fileKindOf(const QString &filter);
+
+// For this process only.
+class SessionFolders : public FolderMemory {
+public:
+    QString folder(const QString &kind) const override { return folders_.value(kind); }
+    void remember(const QString &kind, const QString &folder) override { folders_.insert(kind, folder); }
+
+private:
+    QHash<QString, QString> folders_;
+};
+
+// Kept between runs in a small settings file of the user's.
+class SettingsFolders : public FolderMemory {
+public:
+    explicit SettingsFolders(QString path) : path_(std::move(path)) {}
+    // The user's settings folder for the program ($XDG_CONFIG_HOME/Tolvaris).
+    static QString defaultPath();
+    QString folder(const QString &kind) const override;
+    void remember(const QString &kind, const QString &folder) override;
+
+private:
+    QString path_;
+};
+
 // ------------------------------------------------------------ production
 
 class QtMessageService : public MessageService {
@@ -86,15 +126,26 @@ public:
 
 class QtFileService : public FileService {
 public:
+    // `folders`: where the dialogs start, kept by the caller; nullptr keeps
+    // them for this service's life.
+    explicit QtFileService(FolderMemory *folders = nullptr);
     QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &proposedName,
                      const QString &defaultExtension) override;
     QString openFile(QWidget *parent, const QString &title, const QString &filter) override;
     // The dialogs the calls run (built but not shown).
-    static std::unique_ptr<QFileDialog> makeSaveDialog(QWidget *parent, const QString &title, const QString &filter,
-                                                       const QString &proposedName,
-                                                       const QString &defaultExtension);
-    static std::unique_ptr<QFileDialog> makeOpenDialog(QWidget *parent, const QString &title,
-                                                       const QString &filter);
+    std::unique_ptr<QFileDialog> makeSaveDialog(QWidget *parent, const QString &title, const QString &filter,
+                                                const QString &proposedName, const QString &defaultExtension) const;
+    std::unique_ptr<QFileDialog> makeOpenDialog(QWidget *parent, const QString &title, const QString &filter) const;
+    // Where a dialog with this filter starts when no folder is proposed: the
+    // kind's last folder while it exists, else the user's documents folder
+    // (or home).
+    QString startFolder(const QString &filter) const;
+
+private:
+    void chosen(const QString &filter, const QString &path);
+
+    SessionFolders own_;
+    FolderMemory *folders_;
 };
 
 // "name" + ".ext" when the file name has no extension of its own.

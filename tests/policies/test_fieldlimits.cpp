@@ -4,7 +4,6 @@
 #include "frmshuixianbaodan.h"
 #include "schema.h"
 
-#include <QCheckBox>
 #include <gtest/gtest.h>
 
 using namespace tolvaris;

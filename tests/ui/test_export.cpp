@@ -12,10 +12,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvaris;
 using namespace tolvaris::testing;
@@ -161,11 +164,37 @@ TEST(GridExport, FailuresAreReportedAndLeaveNoFile)
 
     // Not writable, even for root.
     const QString e2 = exportToXlsx(m, {0, 1}, QStringLiteral("/proc/tolvaris-export.xlsx"));
-    EXPECT_TRUE(e2.startsWith(QStringLiteral("导出失败："))) << e2.toStdString();
+    EXPECT_TRUE(e2.startsWith(QStringLiteral("导出失败：无法写入文件夹“/proc”"))) << e2.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/tolvaris-export.xlsx")));
 
     const QString e3 = exportToXlsx(m, {0, 1}, dir.path());
     EXPECT_TRUE(e3.startsWith(QStringLiteral("导出失败："))) << e3.toStdString();
+}
+
+// A folder that exists but takes no new file is named with the real cause,
+// never as a folder that does not exist.
+TEST(GridExport, AFolderThatCannotBeWrittenIsNamed)
+{
+    MotorFixture f{{"A1", "张三", 1, nullptr, 0, 0}};
+    DatasetModel m(&f.ds, MotorFixture::columns());
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("只读文件夹"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("只读文件夹")));
+    // Root writes into any folder whatever its mode bits, but not into an
+    // immutable one.
+    const auto readOnly = [&](bool on) {
+        if (::geteuid() != 0)
+            return QFile::setPermissions(locked, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), locked}) == 0;
+    };
+    if (!readOnly(true)) GTEST_SKIP() << "no way to make a folder read-only here";
+    const std::unique_ptr<void, std::function<void(void *)>> writable(&f, [&](void *) { readOnly(false); });
+
+    const QString e = exportToXlsx(m, {0, 1}, locked + QStringLiteral("/x.xlsx"));
+    EXPECT_EQ(e.toStdString(),
+              QStringLiteral("导出失败：无法写入文件夹“%1”（没有写入权限）。").arg(locked).toStdString());
+    EXPECT_TRUE(filesIn(locked).isEmpty());
 }
 
 TEST(GridExport, NeverReplacesTheDatabaseTheRowsComeFrom)

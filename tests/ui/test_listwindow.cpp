@@ -217,6 +217,15 @@ TEST(ListWindow, ExportProposesItsNameAndReportsAFailure)
     EXPECT_EQ(QFileInfo(f.fake.files.calls.back().proposedName).fileName(), s("2024-03-15.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(f.dir.filePath(s("marine.xlsx"))));
 
+    // Without a folder of its own the window proposes the bare name: the
+    // dialog starts where a workbook was last saved, not in the program's folder.
+    const QString folder = f.window->exportRules.folder;
+    f.window->exportRules.folder.clear();
+    f.fake.files.savePaths = {QString()};
+    f.window->exportPage(0);
+    EXPECT_EQ(f.fake.files.calls.back().proposedName, s("车险收付结算.xlsx"));
+    f.window->exportRules.folder = folder;
+
     // A write that fails is reported, and leaves no file.
     f.fake.messages.calls.clear();
     f.fake.files.savePaths = {f.dir.filePath(s("no/such/folder/a.xlsx"))};

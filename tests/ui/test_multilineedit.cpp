@@ -67,7 +67,8 @@ TEST(MultiLineEdit, PasteKeysTakeOnlyText)
         for (const ClipboardCase &c : kClipboards) {
             for (const auto &[key, modifiers] : {std::pair{Qt::Key_V, Qt::ControlModifier},
                                                  std::pair{Qt::Key_Insert, Qt::ShiftModifier}}) {
-                SCOPED_TRACE(std::string(b.what) + ", clipboard: " + c.what + (key == Qt::Key_V ? ", Ctrl+V" : ", Shift+Insert"));
+                SCOPED_TRACE(std::string(b.what) + ", clipboard: " + c.what
+                             + (key == Qt::Key_V ? ", Ctrl+V" : ", Shift+Insert"));
                 auto box = b.make();
                 box->setPlainText(s("已有"));
                 box->moveCursor(QTextCursor::End);

@@ -12,10 +12,13 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 using namespace tolvaris;
 
@@ -216,7 +219,8 @@ TEST(QtFileService, SaveAppendsTheExtensionAndAsksBeforeOverwriting)
     QtFileService files;
     const QString filter = QStringLiteral("Excel文件(*.xlsx)");
 
-    auto d = QtFileService::makeSaveDialog(nullptr, QStringLiteral("导出"), filter, QStringLiteral("保单列表.xlsx"), QStringLiteral(".xlsx"));
+    auto d = files.makeSaveDialog(nullptr, QStringLiteral("导出"), filter, QStringLiteral("保单列表.xlsx"),
+                                  QStringLiteral(".xlsx"));
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("xlsx"));
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
@@ -254,6 +258,116 @@ TEST(QtFileService, SaveAppendsTheExtensionAndAsksBeforeOverwriting)
     });
     EXPECT_EQ(files.saveFile(nullptr, QStringLiteral("导出"), filter, {}, QStringLiteral("xlsx")), QString());
     EXPECT_TRUE(asked);
+}
+
+TEST(QtFileService, KindsOfFileFromFilters)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Excel文件(*.xlsx)", "xlsx"},
+        {"*.XLSX|*.xlsx", "xlsx"},
+        {"数据库文件 (*.bck)", "bck"},
+        {"PNG图片(*.png)", "png"},
+        {"图片 (*.png *.jpg);;所有文件 (*)", "jpg,png"},
+        {"所有文件 (*)", "*"},
+        {"", "*"},
+    };
+    for (const auto &[filter, kind] : cases)
+        EXPECT_EQ(fileKindOf(QString::fromUtf8(filter)), QString::fromUtf8(kind)) << filter;
+}
+
+// Each kind of file has its own folder: a dialog starts where that kind was
+// last saved or opened (also after the program started again), in the folder
+// of a proposed path, and the first time in the user's documents or home,
+// never in the program's folder or wherever the program was started.
+TEST(QtFileService, DialogsStartWhereTheirKindOfFileWentLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *sub : {"exports", "backups", "other"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+    const QString exports = dir.filePath(QStringLiteral("exports")), backups = dir.filePath(QStringLiteral("backups"));
+    const QString excel = QStringLiteral("Excel文件(*.xlsx)"), bck = QStringLiteral("数据库文件 (*.bck)");
+    {
+        QFile f(backups + QStringLiteral("/2024-03-01.bck"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString settings = dir.filePath(QStringLiteral("config/folders.ini"));
+    SettingsFolders folders(settings);
+    QtFileService files(&folders);
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    auto startsIn = [](const std::unique_ptr<QFileDialog> &d) { return QDir(d->directory()).absolutePath(); };
+    EXPECT_EQ(startsIn(files.makeSaveDialog(nullptr, {}, excel, QStringLiteral("a.xlsx"), {})), first);
+    EXPECT_EQ(startsIn(files.makeOpenDialog(nullptr, {}, bck)), first);
+
+    // A workbook saved in one folder, a backup opened from another.
+    whenModalOpens([&](QWidget *w) {
+        auto *fd = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(exports);
+        typeFileName(fd, QStringLiteral("报表"));
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    ASSERT_EQ(files.saveFile(nullptr, {}, excel, QStringLiteral("a.xlsx"), QStringLiteral("xlsx")),
+              exports + QStringLiteral("/报表.xlsx"));
+    whenModalOpens([&](QWidget *w) {
+        auto *fd = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(backups);
+        typeFileName(fd, QStringLiteral("2024-03-01.bck"));
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    ASSERT_EQ(files.openFile(nullptr, {}, bck), backups + QStringLiteral("/2024-03-01.bck"));
+
+    struct Case {
+        const char *what;
+        QString filter;
+        bool save;
+        QString proposed;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"the next export", excel, true, QStringLiteral("b.xlsx"), exports},
+        {"an export without a proposed name", excel, true, {}, exports},
+        {"a backup, where the last restore came from", bck, true, QStringLiteral("x"), backups},
+        {"a restore", bck, false, {}, backups},
+        {"another kind of file", QStringLiteral("PNG图片(*.png)"), false, {}, first},
+        {"a proposed path", excel, true, dir.filePath(QStringLiteral("other/c.xlsx")), dir.filePath(QStringLiteral("other"))},
+    };
+    auto dialogFor = [](const QtFileService &s, const Case &c) {
+        return c.save ? s.makeSaveDialog(nullptr, {}, c.filter, c.proposed, {}) : s.makeOpenDialog(nullptr, {}, c.filter);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(startsIn(dialogFor(files, c)), c.folder);
+        SettingsFolders again(settings);
+        EXPECT_EQ(startsIn(dialogFor(QtFileService(&again), c)), c.folder) << "after a restart";
+    }
+
+    // A folder that is gone no longer counts.
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    EXPECT_EQ(startsIn(files.makeSaveDialog(nullptr, {}, excel, {}, {})), first);
+}
+
+// Folders read "文件夹" in the type column, as files read their kind.
+TEST(QtFileService, FolderTypeReadsInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("子文件夹")));
+    QtFileService files;
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save dialog" : "open dialog");
+        auto d = save ? files.makeSaveDialog(nullptr, {}, QStringLiteral("Excel文件(*.xlsx)"), {}, {})
+                      : files.makeOpenDialog(nullptr, {}, QStringLiteral("数据库文件 (*.bck)"));
+        d->setDirectory(dir.path());
+        auto *model = d->findChild<QFileSystemModel *>();
+        ASSERT_NE(model, nullptr);
+        const QString sub = dir.filePath(QStringLiteral("子文件夹"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(sub).isValid(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->type(model->index(sub)).isEmpty(); }, 5000));
+        EXPECT_EQ(model->type(model->index(sub)), QStringLiteral("文件夹"));
+    }
 }
 
 // The program's Data folder as it is while the program runs: a WAL database
