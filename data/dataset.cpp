@@ -225,7 +225,7 @@ void Dataset::reopen(const Statement &st) { load(st, true); }
 void Dataset::load(const Statement &st, bool withRows)
 {
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
-    Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
+    Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) as tv_layout limit 0").arg(st.text));
     q.bindAll(st.params);
     // The table is found from the text, once per statement text. A report
     // writes nowhere: no table, so no key to write by.
