@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "engine/dialect.h"
 #include "unitofwork.h"
 
 #include <algorithm>
@@ -687,7 +688,10 @@ const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &
 
 const QByteArray &Dataset::readBackStatement()
 {
-    if (readBack_.isEmpty()) readBack_ = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteIdent(table_->name)).toUtf8();
+    if (readBack_.isEmpty())
+        readBack_ = QStringLiteral("SELECT * FROM %1 WHERE %2=?")
+                        .arg(quoteIdent(table_->name), conn_->dialect().insertedRowKey(table_->key().name))
+                        .toUtf8();
     return readBack_;
 }
 

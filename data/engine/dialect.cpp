@@ -67,6 +67,11 @@ QString Dialect::beginWrite() const
     return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(hashtext('tolvaris.write'))");
 }
 
+QString Dialect::insertedRowKey(const QString &keyColumn) const
+{
+    return engine_ == Engine::SQLite ? QStringLiteral("rowid") : quote(keyColumn);
+}
+
 QString Dialect::columnType(ColType t) const
 {
     if (engine_ == Engine::SQLite) {

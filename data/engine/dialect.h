@@ -29,6 +29,9 @@ public:
     // Starts the outermost transaction of a write, holding the lock that
     // keeps a second writer out until it ends.
     QString beginWrite() const;
+    // What a new row is found by, given the key lastInsertId() reports:
+    // SQLite's rowid, a server's generated key column.
+    QString insertedRowKey(const QString &keyColumn) const;
     // The type clause of a declared column, with its key and collation.
     QString columnType(ColType t) const;
 

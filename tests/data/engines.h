@@ -10,6 +10,7 @@
 #include "connection.h"
 #include "database.h"
 #include "engine/dialect.h"
+#include "schema.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ protected:
     {
         createSchema(*db_);
         return *db_;
+    }
+
+    // Makes every `event` ("insert", "update", "delete") on the table fail
+    // with a message, as a full disk would, until stopFailing().
+    void failOn(const QString &table, const QString &event)
+    {
+        if (GetParam() == Engine::SQLite) {
+            db_->exec(QStringLiteral("create temp trigger tv_fail before %1 on %2 begin "
+                                     "select raise(abort, '磁盘已满'); end")
+                          .arg(event, quoteIdent(table)));
+            return;
+        }
+        db_->exec(QStringLiteral("create or replace function tv_fail() returns trigger language plpgsql as "
+                                 "$$ begin raise exception '磁盘已满'; end $$"));
+        db_->exec(QStringLiteral("create trigger tv_fail before %1 on %2 for each row execute function tv_fail()")
+                      .arg(event, quoteIdent(table)));
+    }
+    void stopFailing(const QString &table)
+    {
+        db_->exec(GetParam() == Engine::SQLite ? QStringLiteral("drop trigger if exists tv_fail")
+                                               : QStringLiteral("drop trigger if exists tv_fail on %1").arg(quoteIdent(table)));
+    }
+    // The next row of an emptied table takes key 1 again.
+    void restartKeys(const QString &table)
+    {
+        if (GetParam() == Engine::SQLite)
+            db_->exec(QStringLiteral("delete from sqlite_sequence where name=?"), {table});
+        else
+            db_->exec(QStringLiteral("alter table %1 alter column %2 restart with 1")
+                          .arg(quoteIdent(table), quoteIdent(findTable(table)->key().name)));
+    }
+    // Foreign keys are checked (SQLite checks them only when asked).
+    void checkForeignKeys()
+    {
+        if (GetParam() == Engine::SQLite) db_->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     }
 
     std::unique_ptr<Connection> db_;
