@@ -106,6 +106,13 @@ protected:
             db_->exec(QStringLiteral("alter table %1 alter column %2 restart with 1")
                           .arg(quoteIdent(table), quoteIdent(findTable(table)->key().name)));
     }
+    // An aggregate joining `expr` of every row with `separator` (SQLite's
+    // group_concat, a server's string_agg).
+    QString joinedAll(const QString &expr, const QString &separator = QStringLiteral(",")) const
+    {
+        return GetParam() == Engine::SQLite ? QStringLiteral("group_concat(%1, '%2')").arg(expr, separator)
+                                            : QStringLiteral("string_agg((%1)::text, '%2')").arg(expr, separator);
+    }
     // Foreign keys are checked (SQLite checks them only when asked).
     void checkForeignKeys()
     {
