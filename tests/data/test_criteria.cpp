@@ -2,9 +2,8 @@
 #include "criteria.h"
 #include "database.h"
 #include "dataset.h"
-#include "values.h"
-
 #include "engines.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The database file (create, open, refuse, migrate) and the connection with
 // its transactions and bound values.
 #include "database.h"
+#include "engines.h"
 #include "password.h"
 #include "schema.h"
 #include "statement.h"
@@ -12,8 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
-#include "engines.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -600,6 +599,25 @@ TEST_P(Conn, BoundDatesCompareWithStoredDates)
             {QDate(2024, 3, 1)});
         EXPECT_EQ(caps.toString(), s(k.captions)) << k.cond;
     }
+}
+
+TEST_P(Conn, PlainPasswordsAreReplacedByTheirHashes)
+{
+    const QVariant plain[] = {s("admin"), s("密码'1"), s(""), QVariant()};
+    for (int i = 0; i < 4; ++i)
+        c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, '1')"), {QStringLiteral("u%1").arg(i), plain[i]});
+    EXPECT_EQ(plainPasswordCount(*c), 2);
+    EXPECT_EQ(hashPlainPasswords(*c), 2);
+    QStringList stored;
+    for (Query q(*c, QStringLiteral("select pass from admin order by id")); q.step();) stored << q.text(0);
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_TRUE(password::verify(s("admin"), stored[0])) << stored[0].toStdString();
+    EXPECT_TRUE(password::verify(s("密码'1"), stored[1])) << stored[1].toStdString();
+    EXPECT_FALSE(password::verify(s("admin"), stored[1]));
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where pass = ''")).toInt(), 1);
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where pass is null")).toInt(), 1);
+    EXPECT_EQ(plainPasswordCount(*c), 0);
+    EXPECT_EQ(hashPlainPasswords(*c), 0);
 }
 
 TOLVARIS_ON_EVERY_ENGINE(Conn);
