@@ -53,12 +53,6 @@ QString Dialect::quote(const QString &name) const
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString Dialect::likeIgnoringCase() const
-{
-    // SQLite's like ignores the case of Latin letters already.
-    return engine_ == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
-}
-
 QString Dialect::beginWrite() const
 {
     if (engine_ == Engine::SQLite) return QStringLiteral("BEGIN IMMEDIATE");

@@ -24,8 +24,6 @@ public:
     QByteArray placeholders(const QByteArray &sql) const;
     // A name as the schema created it (quoted, so letter case is kept).
     QString quote(const QString &name) const;
-    // The operator of a pattern match that ignores letter case, as searches do.
-    QString likeIgnoringCase() const;
     // Starts the outermost transaction of a write, holding the lock that
     // keeps a second writer out until it ends.
     QString beginWrite() const;

@@ -113,11 +113,17 @@ TEST_P(Engines, NestedUnitRolledBackAfterAnErrorLeavesTheOuterOneWorking)
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from khlb")).toLongLong(), 2);
 }
 
-TEST_P(Engines, AWriterShutsOutASecondOneUntilItEnds)
+TOLVARIS_ON_EVERY_ENGINE(Engines);
+
+// Two connections to one database: a server's (a file's is in
+// UnitOfWorkLocking; memory databases are private to their connection).
+struct ServerWriteLock : EngineTest {};
+
+TEST_P(ServerWriteLock, AWriterShutsOutASecondOneUntilItEnds)
 {
     Connection &c = schemaDb();
     auto other = openAnother();
-    if (!other) GTEST_SKIP() << "a memory database has no second connection (the file case is in UnitOfWorkLocking)";
+    ASSERT_TRUE(other);
     other->setBusyTimeout(1);
     {
         UnitOfWork w(c);
@@ -138,7 +144,8 @@ TEST_P(Engines, AWriterShutsOutASecondOneUntilItEnds)
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from khlb")).toLongLong(), 2);
 }
 
-TOLVARIS_ON_EVERY_ENGINE(Engines);
+INSTANTIATE_TEST_SUITE_P(Engines, ServerWriteLock, ::testing::Values(::tolvaris::Engine::PostgreSQL),
+                         ::tolvaris::test::engineName);
 
 // ------------------------------------------------------- the server alone
 
