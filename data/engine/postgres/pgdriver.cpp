@@ -28,7 +28,7 @@ class PgDriver;
 
 class PgStatement final : public Statement {
 public:
-    PgStatement(PgDriver &d, QByteArray name, int params, PGresult *described);
+    PgStatement(PgDriver &d, QByteArray name, QByteArray sql, int params, PGresult *described);
     ~PgStatement() override;
 
     void bind(int i, const StoredValue &v) override;
@@ -43,6 +43,7 @@ private:
     void clearResult();
     PgDriver &d_;
     QByteArray name_;
+    QByteArray sql_;  // as written, for messages
     std::vector<QByteArray> values_;
     std::vector<bool> null_;
     std::vector<QByteArray> names_;
@@ -72,7 +73,7 @@ public:
         PGresult *d = PQdescribePrepared(conn_, name.constData());
         check(d, sql, false);
         const int params = PQnparams(d);
-        return std::make_unique<PgStatement>(*this, name, params, d);
+        return std::make_unique<PgStatement>(*this, name, sql, params, d);
     }
 
     void execScript(const QByteArray &sql) override
@@ -228,8 +229,8 @@ private:
     std::vector<QByteArray> unused_;
 };
 
-PgStatement::PgStatement(PgDriver &d, QByteArray name, int params, PGresult *described)
-    : d_(d), name_(std::move(name)), values_(size_t(params)), null_(size_t(params), true)
+PgStatement::PgStatement(PgDriver &d, QByteArray name, QByteArray sql, int params, PGresult *described)
+    : d_(d), name_(std::move(name)), sql_(std::move(sql)), values_(size_t(params)), null_(size_t(params), true)
 {
     const int n = PQnfields(described);
     for (int i = 0; i < n; ++i) {
@@ -277,7 +278,7 @@ bool PgStatement::step()
         for (size_t k = 0; k < values_.size(); ++k) v[k] = null_[k] ? nullptr : values_[k].constData();
         PGresult *r = PQexecPrepared(d_.conn(), name_.constData(), int(v.size()), v.data(), nullptr, nullptr, 0);
         const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) d_.fail(r, name_);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) d_.fail(r, sql_);
         d_.noteCommand(r);
         result_ = r;
     }
