@@ -1,6 +1,7 @@
 #pragma once
 // A small interface over the database engine. Everything engine-specific
-// (SQLite here) stays behind it, so another engine can be added later.
+// stays behind it: each engine is a driver (data/engine), and what differs
+// in SQL spelling is asked of the connection's dialect.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -9,10 +10,13 @@
 #include <stdexcept>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace tolvaris {
+
+class Dialect;
+namespace engine {
+class Driver;
+class Statement;
+} // namespace engine
 
 // What the user reads when another program holds the file past the busy
 // timeout.
@@ -21,15 +25,18 @@ inline const QString kDatabaseBusyText = QStringLiteral("数据库正被其他�
 // A failed statement or open. what() is UTF-8; message() for the user.
 class DbError : public std::runtime_error {
 public:
-    // Busy: the file stayed locked by another connection; nothing was written.
+    // Busy: the file stayed locked by another connection (or the server
+    // found the transaction in conflict with another); nothing was written.
     // Constraint: a row repeated a key of a unique index.
-    enum class Kind { Failed, Busy, Constraint };
+    // ConnectionLost: the server could not be reached or went away.
+    enum class Kind { Failed, Busy, Constraint, ConnectionLost };
     explicit DbError(const QString &message, Kind kind = Kind::Failed)
         : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
     const QString &message() const { return message_; }
     Kind kind() const { return kind_; }
     bool isBusy() const { return kind_ == Kind::Busy; }
     bool isConstraint() const { return kind_ == Kind::Constraint; }
+    bool isConnectionLost() const { return kind_ == Kind::ConnectionLost; }
 private:
     QString message_;
     Kind kind_;
@@ -88,10 +95,8 @@ public:
     void row(StoredValue *out) const;
 
 private:
-    [[noreturn]] void fail(const char *what) const;
-    void read(int i, StoredValue &v) const;
     Connection *conn_;
-    sqlite3_stmt *stmt_ = nullptr;
+    std::unique_ptr<engine::Statement> stmt_;
     QByteArray key_;
 };
 
@@ -116,7 +121,11 @@ public:
     // Opens the file; Create makes a new file and fails if one exists.
     static std::unique_ptr<Connection> open(const QString &path, Mode mode = Mode::ReadWrite);
     static std::unique_ptr<Connection> openMemory();
+    // A database on a PostgreSQL server, from a postgresql:// URL.
+    static std::unique_ptr<Connection> openServer(const QString &url);
     ~Connection();
+
+    const Dialect &dialect() const;
 
     void exec(const QString &sql);
     void exec(const QString &sql, const QVariantList &values);
@@ -125,12 +134,14 @@ public:
     qint64 lastInsertId() const;
     int changes() const;  // rows the last INSERT, UPDATE or DELETE changed
 
+    // The schema version the database holds.
     int userVersion();
     void setUserVersion(int v);
     bool hasTable(const QString &name);
     QStringList tableColumns(const QString &table);
 
-    // Copies a consistent snapshot of the whole database into a new file.
+    // Copies a consistent snapshot of the whole database into a new file
+    // (SQLite only).
     void backupTo(const QString &path);
 
     const QString &path() const { return path_; }
@@ -146,20 +157,20 @@ public:
     void unwatch(RowWatcher *w);
 
 private:
-    Connection(sqlite3 *db, QString path);
+    Connection(std::unique_ptr<engine::Driver> driver, QString path);
     bool rollbackQuietly(const QByteArray &sql) noexcept;  // false (logged) when it failed
     void finished();  // a statement ran to its end
     void flushUpdated();
-    static void onUpdate(void *self, int op, const char *dbName, const char *table, long long rowid);
+    static void onUpdate(void *self, const char *table, qint64 key);
 
-    sqlite3 *db_;
+    std::unique_ptr<engine::Driver> db_;
     QString path_;
     friend class Query;
     friend class UnitOfWork;
     UnitOfWork *work_ = nullptr;
     int depth_ = 0;  // savepoints open inside the outermost unit of work
     // Prepared statements kept for reuse, by their text (reset, unbound).
-    QHash<QByteArray, sqlite3_stmt *> cache_;
+    QHash<QByteArray, engine::Statement *> cache_;
     // Rows updated since the last commit, told to the watchers after it.
     std::vector<std::pair<QByteArray, qint64>> updated_;
     std::vector<RowWatcher *> watchers_;

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "engine/dialect.h"
+
 #include "password.h"
 #include "privatefile.h"
 #include "schema.h"
@@ -37,13 +39,15 @@ QString databasePathFor(const QString &exeDir)
 namespace {
 void createTable(Connection &c, const TableDef &t)
 {
-    c.exec(createTableSql(t));
-    for (const auto &i : createIndexSql(t)) c.exec(i);
+    c.exec(createTableSql(t, c.dialect()));
+    for (const auto &i : createIndexSql(t, c.dialect())) c.exec(i);
 }
 } // namespace
 
 void createSchema(Connection &c)
 {
+    // Text columns on a server ignore letter case through citext.
+    if (c.dialect().isPostgres()) c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     UnitOfWork tx(c);
     for (const auto &t : allTables()) createTable(c, t);
     c.setUserVersion(kSchemaVersion);
@@ -111,7 +115,7 @@ const std::vector<Migration> &migrations()
              const TableDef &alert = *findTable(QStringLiteral("alert"));
              const QStringList have = c.tableColumns(alert.name);
              for (const QString &col : {QStringLiteral("用户"), QStringLiteral("AlertEndDate")})
-                 if (!have.contains(col, Qt::CaseInsensitive)) c.exec(addColumnSql(alert, col));
+                 if (!have.contains(col, Qt::CaseInsensitive)) c.exec(addColumnSql(alert, col, c.dialect()));
              if (!c.hasTable(QStringLiteral("alertset"))) createTable(c, *findTable(QStringLiteral("alertset")));
          }},
         // 5: indexes for the policy query's name and settlement-date
@@ -120,7 +124,7 @@ const std::vector<Migration> &migrations()
         {5,
          [](Connection &c) {
              for (const auto &t : allTables())
-                 for (const auto &i : createIndexSql(t)) c.exec(i);
+                 for (const auto &i : createIndexSql(t, c.dialect())) c.exec(i);
              if (c.hasTable(QStringLiteral("sqlite_stat1")))
                  for (const QString &t : {kMotorTable, kMarineTable, kNonMotorTable})
                      c.exec(QStringLiteral("delete from sqlite_stat1 where tbl=?"), {t});
@@ -232,6 +236,8 @@ std::unique_ptr<Connection> openDatabase(const QString &path)
 
 void refreshPlannerStatistics(Connection &c)
 {
+    // A server keeps its own statistics (autovacuum analyses growing tables).
+    if (c.dialect().isPostgres()) return;
     constexpr qint64 kSmall = 1000;  // below this the planner's defaults serve
     const bool haveStats = c.hasTable(QStringLiteral("sqlite_stat1"));
     bool stale = false;

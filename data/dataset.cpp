@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "engine/dialect.h"
 #include "unitofwork.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ void Dataset::reopen(const Statement &st) { load(st, true); }
 void Dataset::load(const Statement &st, bool withRows)
 {
     if (!conn_) throw DbError(QStringLiteral("数据集%1没有数据库连接").arg(name_));
-    Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) limit 0").arg(st.text));
+    Query q(*conn_, withRows ? st.text : QStringLiteral("select * from (%1) as tv_layout limit 0").arg(st.text));
     q.bindAll(st.params);
     // The table is found from the text, once per statement text. A report
     // writes nowhere: no table, so no key to write by.
@@ -687,7 +688,10 @@ const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &
 
 const QByteArray &Dataset::readBackStatement()
 {
-    if (readBack_.isEmpty()) readBack_ = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteIdent(table_->name)).toUtf8();
+    if (readBack_.isEmpty())
+        readBack_ = QStringLiteral("SELECT * FROM %1 WHERE %2=?")
+                        .arg(quoteIdent(table_->name), conn_->dialect().insertedRowKey(table_->key().name))
+                        .toUtf8();
     return readBack_;
 }
 

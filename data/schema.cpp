@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "engine/dialect.h"
+
 #include <stdexcept>
 
 namespace tolvaris {
@@ -206,31 +208,24 @@ QString quoteIdent(const QString &name)
 namespace {
 
 // A column's clause of CREATE TABLE and ADD COLUMN.
-QString columnSql(const ColumnDef &c)
+QString columnSql(const ColumnDef &c, const Dialect &d)
 {
-    QString s = quoteIdent(c.name);
-    switch (c.type) {
-    case ColType::AutoNumber: s += QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT"); break;
-    // Text compares without regard to letter case, as users expect of
-    // names and numbers typed in either case.
-    case ColType::Text:
-    case ColType::Memo: s += QLatin1String(" TEXT COLLATE NOCASE"); break;
-    case ColType::Date: s += QLatin1String(" TEXT"); break;
-    case ColType::Integer:
-    case ColType::YesNo:
-    case ColType::Currency: s += QLatin1String(" INTEGER"); break;
-    }
+    QString s = d.quote(c.name) + QLatin1Char(' ') + d.columnType(c.type);
     if (!c.defaultSql.isEmpty()) s += QLatin1String(" DEFAULT ") + c.defaultSql;
     return s;
 }
 
+const Dialect kSqlite{Engine::SQLite};
+
 } // namespace
 
-QString createTableSql(const TableDef &t)
+QString createTableSql(const TableDef &t) { return createTableSql(t, kSqlite); }
+
+QString createTableSql(const TableDef &t, const Dialect &d)
 {
     QStringList cols;
-    for (const auto &c : t.columns) cols << columnSql(c);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(t.name), cols.join(QLatin1String(", ")));
+    for (const auto &c : t.columns) cols << columnSql(c, d);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(d.quote(t.name), cols.join(QLatin1String(", ")));
 }
 
 QString indexName(const TableDef &t, const QString &index)
@@ -238,23 +233,27 @@ QString indexName(const TableDef &t, const QString &index)
     return QStringLiteral("idx_%1_%2").arg(t.name, index.split(QLatin1Char(',')).join(QLatin1Char('_')));
 }
 
-QString addColumnSql(const TableDef &t, const QString &column)
+QString addColumnSql(const TableDef &t, const QString &column) { return addColumnSql(t, column, kSqlite); }
+
+QString addColumnSql(const TableDef &t, const QString &column, const Dialect &d)
 {
     const ColumnDef *c = t.column(column);
     // SQLite cannot add a key column to a table.
     if (!c || c->type == ColType::AutoNumber) throw std::logic_error("no column to add: " + column.toStdString());
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdent(t.name), columnSql(*c));
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(d.quote(t.name), columnSql(*c, d));
 }
 
-QStringList createIndexSql(const TableDef &t)
+QStringList createIndexSql(const TableDef &t) { return createIndexSql(t, kSqlite); }
+
+QStringList createIndexSql(const TableDef &t, const Dialect &d)
 {
     QStringList out;
     for (const QString &idx : t.indexes) {
         QStringList quoted;
-        for (const auto &c : idx.split(QLatin1Char(','))) quoted << quoteIdent(c.trimmed());
+        for (const auto &c : idx.split(QLatin1Char(','))) quoted << d.quote(c.trimmed());
         // A migration adds the indexes a file lacks by running them all.
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(quoteIdent(indexName(t, idx)), quoteIdent(t.name), quoted.join(QLatin1String(", ")));
+                   .arg(d.quote(indexName(t, idx)), d.quote(t.name), quoted.join(QLatin1String(", ")));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "unitofwork.h"
 
+#include "engine/dialect.h"
+
 #include <algorithm>
 
 namespace tolvaris {
@@ -7,7 +9,13 @@ namespace tolvaris {
 UnitOfWork::UnitOfWork(Connection &c) : c_(c), outer_(c.work_)
 {
     if (!outer_ && !c_.inTransaction()) {
-        c_.exec(QStringLiteral("BEGIN IMMEDIATE"), {});
+        try {
+            c_.exec(c_.dialect().beginWrite());
+        } catch (const DbError &) {
+            // A server opens the transaction before it waits for the lock.
+            c_.rollbackQuietly("ROLLBACK");
+            throw;
+        }
     } else {
         savepoint_ = "tv_sp" + QByteArray::number(c_.depth_);
         c_.exec(QString::fromLatin1("SAVEPOINT " + savepoint_), {});

@@ -11,8 +11,9 @@
 //   policy.append(); ... w.post(policy);
 //   w.commit();
 //
-// The outermost unit starts with BEGIN IMMEDIATE, so a save that reads and
-// then writes cannot find the file locked half-way. A unit opened inside
+// The outermost unit starts by taking the write lock (BEGIN IMMEDIATE on a
+// file), so a save that reads and then writes cannot find the database
+// locked half-way. A unit opened inside
 // another is a savepoint: its commit hands its journal to the outer unit,
 // its rollback undoes only its own part.
 #include "connection.h"

@@ -2,6 +2,7 @@
 #include "criteria.h"
 #include "database.h"
 #include "dataset.h"
+#include "engines.h"
 #include "values.h"
 
 #include <gtest/gtest.h>
@@ -193,10 +194,11 @@ TEST(Criteria, SelectComposesConditionsRightsAndOrder)
 
 // Against stored rows: typed values find what the editors stored, and an
 // ordinary user's "outstanding" does not admit other users' rows.
-TEST(Criteria, BoundValuesFindStoredRows)
+struct CriteriaDb : tolvaris::test::EngineTest {};
+
+TEST_P(CriteriaDb, BoundValuesFindStoredRows)
 {
-    auto c = Connection::openMemory();
-    createSchema(*c);
+    Connection *c = &schemaDb();
     struct Row { const char *number, *user; QVariant premium, received; const char *issued; };
     const Row rows[] = {
         {"A", "alice", qint64(10000000), qint64(5000000), "2024-01-01"},
@@ -211,7 +213,9 @@ TEST(Criteria, BoundValuesFindStoredRows)
     alice.logIn(s("alice"), QStringLiteral("0"));
     auto numbers = [&](const Select &q) {
         const Statement st = q.statement();
-        return c->scalar(QStringLiteral("select group_concat(保单号, '') from (%1 order by 保单号)").arg(st.text), st.params)
+        const QString concat = engine() == Engine::SQLite ? QStringLiteral("group_concat(保单号, '')")
+                                                           : QStringLiteral("string_agg(保单号, '' order by 保单号)");
+        return c->scalar(QStringLiteral("select %1 from (%2 order by 保单号) as found").arg(concat, st.text), st.params)
             .toString();
     };
     struct Case { const char *column; Match match; const char *text, *to; bool own; const char *found; };
@@ -224,6 +228,10 @@ TEST(Criteria, BoundValuesFindStoredRows)
         {"实收保费", Match::ZeroOrNull, "", "", true, "BC"},
         {"出单日期", Match::DateBetween, "2024-01-01", "2024-01-31", false, "ABD"},
         {"出单日期", Match::DateEquals, "2024-02-01", "", false, "C"},
+        // Letter case is ignored; the pattern's own characters are plain.
+        {"保单号", Match::Contains, "a", "", false, "A"},
+        {"保单号", Match::Contains, "%", "", false, ""},
+        {"保单号", Match::Contains, "_", "", false, ""},
     };
     for (const auto &k : cases) {
         Select q(kMotorTable);
@@ -234,7 +242,7 @@ TEST(Criteria, BoundValuesFindStoredRows)
 
     // A value that cannot be stored is refused before the dataset is touched.
     Dataset d(QStringLiteral("AdoChexian"));
-    d.setConnection(c.get());
+    d.setConnection(c);
     d.reopen(Select(kMotorTable).statement());
     ASSERT_EQ(d.recordCount(), 4);
     const Criterion premium{s("保险费"), {{kMotorTable, s("保险费合计")}}};
@@ -248,3 +256,5 @@ TEST(Criteria, BoundValuesFindStoredRows)
     EXPECT_EQ(d.recordCount(), 4);
     EXPECT_EQ(d.statement(), Select(kMotorTable).statement());
 }
+
+TOLVARIS_ON_EVERY_ENGINE(CriteriaDb);

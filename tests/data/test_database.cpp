@@ -1,6 +1,7 @@
 // The database file (create, open, refuse, migrate) and the connection with
 // its transactions and bound values.
 #include "database.h"
+#include "engines.h"
 #include "password.h"
 #include "schema.h"
 #include "statement.h"
@@ -321,10 +322,11 @@ Migration mustNotRun(int to)
 
 } // namespace
 
-TEST(Migrate, AppliesOrderedStepsAboveTheFileVersion)
+struct Migrate : tolvaris::test::EngineTest {};
+
+TEST_P(Migrate, AppliesOrderedStepsAboveTheFileVersion)
 {
-    auto c = Connection::openMemory();
-    createSchema(*c);
+    Connection *c = &schemaDb();
     const int v = kSchemaVersion;
     migrate(*c, {mustNotRun(v - 1), mustNotRun(v), addColumn(v + 1, "extra1"), addColumn(v + 2, "extra2"), mustNotRun(v + 3)},
             v + 2);
@@ -338,10 +340,9 @@ TEST(Migrate, AppliesOrderedStepsAboveTheFileVersion)
     EXPECT_EQ(c->userVersion(), v + 2);
 }
 
-TEST(Migrate, AFailingStepChangesNothing)
+TEST_P(Migrate, AFailingStepChangesNothing)
 {
-    auto c = Connection::openMemory();
-    createSchema(*c);
+    Connection *c = &schemaDb();
     const int v = kSchemaVersion;
     const QStringList before = c->tableColumns(QStringLiteral("admin"));
     const Migration failing{v + 1, [](Connection &c) {
@@ -354,6 +355,35 @@ TEST(Migrate, AFailingStepChangesNothing)
     EXPECT_EQ(c->tableColumns(QStringLiteral("admin")), before);
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin")).toInt(), 0);
 }
+
+// A database an older version made, on a server as in a file, is brought to
+// the declared schema where it stands, its rows kept.
+TEST_P(Migrate, AnOlderSchemaIsUpgradedInPlace)
+{
+    Connection &c = schemaDb();
+    c.exec(s("drop table alertset"));
+    c.exec(s("alter table alert drop column 用户"));
+    c.exec(s("alter table alert drop column \"AlertEndDate\""));
+    const TableDef &motor = *findTable(kMotorTable);
+    c.exec(QStringLiteral("drop index %1").arg(quoteIdent(indexName(motor, s("被保险人")))));
+    c.exec(s("insert into alert (\"AlertDate\", leibie, \"AlertCaption\") values ('2024-03-16', '续保提醒', 'a')"));
+    c.setUserVersion(3);
+    migrate(c, migrations(), kSchemaVersion);
+    EXPECT_EQ(c.userVersion(), kSchemaVersion);
+    EXPECT_TRUE(whyNotOurs(c).isEmpty());
+    for (const char *table : {"alert", "alertset"}) {
+        QStringList declared;
+        for (const ColumnDef &col : findTable(s(table))->columns) declared << col.name;
+        EXPECT_EQ(c.tableColumns(s(table)), declared) << table;
+    }
+    EXPECT_EQ(c.scalar(s("select \"AlertCaption\" from alert where 用户 is null")), QVariant(QStringLiteral("a")));
+    // The dropped index is back: a second one by the same name is refused.
+    EXPECT_THROW(c.exec(QStringLiteral("create index %1 on %2 (\"保单号\")")
+                            .arg(quoteIdent(indexName(motor, s("被保险人"))), quoteIdent(kMotorTable))),
+                 DbError);
+}
+
+TOLVARIS_ON_EVERY_ENGINE(Migrate);
 
 TEST_F(DbFile, AVersionOneFileOpensAndIsMigratedToTheDeclaredSchema)
 {
@@ -431,9 +461,13 @@ TEST_F(DbFile, AVersionFiveFileKeepsItsRemindersAndGainsTheirHandledMark)
 // ------------------------------------------------------------ Connection
 
 namespace {
-struct Conn : ::testing::Test {
-    std::unique_ptr<Connection> c = Connection::openMemory();
-    void SetUp() override { createSchema(*c); }
+struct Conn : tolvaris::test::EngineTest {
+    std::unique_ptr<Connection> &c = db_;
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) createSchema(*c);
+    }
     int count() { return c->scalar(QStringLiteral("select count(*) from admin")).toInt(); }
     void add(int id, const QString &name)
     {
@@ -442,7 +476,7 @@ struct Conn : ::testing::Test {
 };
 } // namespace
 
-TEST_F(Conn, UnitOfWorkWritesAllOrNothing)
+TEST_P(Conn, UnitOfWorkWritesAllOrNothing)
 {
     EXPECT_THROW(
         {
@@ -530,7 +564,7 @@ TEST(Connection, AFileLockedByAnotherConnectionIsReportedAsBusy)
               QStringLiteral("before|after"));
 }
 
-TEST_F(Conn, NestedUnitsOfWork)
+TEST_P(Conn, NestedUnitsOfWork)
 {
     {
         UnitOfWork outer(*c);
@@ -546,7 +580,7 @@ TEST_F(Conn, NestedUnitsOfWork)
         }
         outer.commit();
     }
-    EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(id) from (select id from admin order by id)")).toString(),
+    EXPECT_EQ(c->scalar(QStringLiteral("select %1 from (select id from admin order by id) as ids").arg(joinedAll(QStringLiteral("id")))).toString(),
               QStringLiteral("1,3"));
 
     {
@@ -562,7 +596,7 @@ TEST_F(Conn, NestedUnitsOfWork)
     EXPECT_FALSE(c->inTransaction());
 }
 
-TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)
+TEST_P(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)
 {
     const QStringList names = {s("O'Brien"), s("张\"三"), s("a%b_c\\"), s("'; drop table admin; --")};
     for (int i = 0; i < names.size(); ++i) add(i + 1, names[i]);
@@ -579,24 +613,45 @@ TEST_F(Conn, QuotedValuesAreStoredAndFoundThroughBoundStatements)
     EXPECT_TRUE(c->hasTable(QStringLiteral("admin")));
 }
 
-TEST_F(Conn, BoundDatesCompareWithStoredDates)
+TEST_P(Conn, BoundDatesCompareWithStoredDates)
 {
     for (const char *d : {"2024-02-29", "2024-03-01", "1899-12-30"})
-        c->exec(QStringLiteral("insert into alert (AlertDate, AlertCaption) values (?, ?)"), {s(d), s(d)});
+        c->exec(QStringLiteral("insert into alert (\"AlertDate\", \"AlertCaption\") values (?, ?)"), {s(d), s(d)});
     struct Case { const char *cond; const char *captions; };
     const Case cases[] = {
-        {"AlertDate=?", "2024-03-01"},
-        {"AlertDate>?", ""},
-        {"AlertDate<?", "1899-12-30,2024-02-29"},
+        {"\"AlertDate\"=?", "2024-03-01"},
+        {"\"AlertDate\">?", ""},
+        {"\"AlertDate\"<?", "1899-12-30,2024-02-29"},
     };
     for (const auto &k : cases) {
         const QVariant caps = c->scalar(
-            QStringLiteral("select group_concat(AlertCaption) from (select AlertCaption from Alert where %1 order by 1)")
-                .arg(s(k.cond)),
+            QStringLiteral("select %1 from (select \"AlertCaption\" from alert where %2 order by 1) as found")
+                .arg(joinedAll(QStringLiteral("\"AlertCaption\"")), s(k.cond)),
             {QDate(2024, 3, 1)});
         EXPECT_EQ(caps.toString(), s(k.captions)) << k.cond;
     }
 }
+
+TEST_P(Conn, PlainPasswordsAreReplacedByTheirHashes)
+{
+    const QVariant plain[] = {s("admin"), s("密码'1"), s(""), QVariant()};
+    for (int i = 0; i < 4; ++i)
+        c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, '1')"), {QStringLiteral("u%1").arg(i), plain[i]});
+    EXPECT_EQ(plainPasswordCount(*c), 2);
+    EXPECT_EQ(hashPlainPasswords(*c), 2);
+    QStringList stored;
+    for (Query q(*c, QStringLiteral("select pass from admin order by id")); q.step();) stored << q.text(0);
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_TRUE(password::verify(s("admin"), stored[0])) << stored[0].toStdString();
+    EXPECT_TRUE(password::verify(s("密码'1"), stored[1])) << stored[1].toStdString();
+    EXPECT_FALSE(password::verify(s("admin"), stored[1]));
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where pass = ''")).toInt(), 1);
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin where pass is null")).toInt(), 1);
+    EXPECT_EQ(plainPasswordCount(*c), 0);
+    EXPECT_EQ(hashPlainPasswords(*c), 0);
+}
+
+TOLVARIS_ON_EVERY_ENGINE(Conn);
 
 TEST(Statement, TableAndLikePattern)
 {

@@ -1,7 +1,9 @@
 // Datasets: statement, navigation, edit/append/post/cancel/remove against the
-// table, RecID, codecs on fields, the signals a grid follows, big rows.
+// table, RecID, codecs on fields, the signals a grid follows, big rows; on
+// every engine.
 #include "dataset.h"
 #include "database.h"
+#include "engines.h"
 #include "unitofwork.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +17,15 @@ namespace {
 QString s(const char *utf8) { return QString::fromUtf8(utf8); }
 std::string joined(const QStringList &l) { return l.join(QLatin1Char('|')).toStdString(); }
 
-struct DatasetTest : ::testing::Test {
-    std::unique_ptr<Connection> c = Connection::openMemory();
+struct DatasetTest : tolvaris::test::EngineTest {
+    std::unique_ptr<Connection> &c = db_;
     Dataset d{QStringLiteral("d")};
     QStringList log;  // signals as "kind row count", count = recordCount() when it fired
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         createSchema(*c);
         d.setConnection(c.get());
         auto rec = [this](const char *kind) {
@@ -58,6 +62,11 @@ struct DatasetTest : ::testing::Test {
         for (int r = 0; r < d.recordCount(); ++r) out << d.cell(r, col).toString();
         return out;
     }
+    void TearDown() override
+    {
+        d.close();
+        EngineTest::TearDown();
+    }
     QVariant stored(const char *column, qint64 id)
     {
         return c->scalar(QStringLiteral("select %1 from 个贷投保单 where id=?").arg(quoteIdent(s(column))), {id});
@@ -68,7 +77,7 @@ const QStringList kABC = {QStringLiteral("a"), QStringLiteral("b"), QStringLiter
 
 } // namespace
 
-TEST_F(DatasetTest, ReplacedStatementStaysWithTheDataset)
+TEST_P(DatasetTest, ReplacedStatementStaysWithTheDataset)
 {
     users(kABC);
     d.reopen(Statement("select * from admin"));
@@ -87,7 +96,7 @@ TEST_F(DatasetTest, ReplacedStatementStaysWithTheDataset)
     EXPECT_EQ(d.table(), findTable(QStringLiteral("admin")));
 }
 
-TEST_F(DatasetTest, NavigationAtBothEnds)
+TEST_P(DatasetTest, NavigationAtBothEnds)
 {
     openUsers(kABC);
     struct Step { void (Dataset::*move)(); int row; bool bof; bool eof; };
@@ -125,7 +134,7 @@ TEST_F(DatasetTest, NavigationAtBothEnds)
     EXPECT_THROW(d.edit(), DbError);
 }
 
-TEST_F(DatasetTest, EditPostUpdatesTableAndHeldRow)
+TEST_P(DatasetTest, EditPostUpdatesTableAndHeldRow)
 {
     openUsers(kABC);
     d.moveTo(1);
@@ -141,8 +150,9 @@ TEST_F(DatasetTest, EditPostUpdatesTableAndHeldRow)
     EXPECT_EQ(joined(namesInDataset()), joined(namesInTable()));
     EXPECT_EQ(joined(log), "chg 1 3");
     // An emptied text field is stored as the empty text, not NULL; others untouched.
-    EXPECT_EQ(c->scalar(QStringLiteral("select typeof(pass) || quanxian from admin where name=?"), {s("O'Brien 张\"三")}),
-              QVariant(QStringLiteral("text0")));
+    EXPECT_EQ(c->scalar(QStringLiteral("select coalesce('[' || pass || ']', 'NULL') || quanxian from admin where name=?"),
+                        {s("O'Brien 张\"三")}),
+              QVariant(QStringLiteral("[]0")));
 
     // Moving off an edited row posts it.
     d.edit();
@@ -157,7 +167,7 @@ TEST_F(DatasetTest, EditPostUpdatesTableAndHeldRow)
     EXPECT_EQ(d.recordCount(), 1);
 }
 
-TEST_F(DatasetTest, CancelEditRestoresValues)
+TEST_P(DatasetTest, CancelEditRestoresValues)
 {
     openUsers(kABC);
     d.moveTo(2);
@@ -171,7 +181,7 @@ TEST_F(DatasetTest, CancelEditRestoresValues)
     EXPECT_EQ(joined(log), "chg 2 3");
 }
 
-TEST_F(DatasetTest, AppendPostGetsKeyDefaultsAndRecIdOne)
+TEST_P(DatasetTest, AppendPostGetsKeyDefaultsAndRecIdOne)
 {
     c->exec(QStringLiteral("insert into 个贷投保单 (保单号) values ('P1'), ('P2')"));
     d.reopen(Statement("select * from 个贷投保单"));
@@ -215,7 +225,7 @@ TEST_F(DatasetTest, AppendPostGetsKeyDefaultsAndRecIdOne)
     EXPECT_EQ(d.recNo(), 3);
 }
 
-TEST_F(DatasetTest, OpenForAppendLoadsNoRowsButWritesAndKeepsTheStatement)
+TEST_P(DatasetTest, OpenForAppendLoadsNoRowsButWritesAndKeepsTheStatement)
 {
     users(kABC);
     const Statement st(QStringLiteral("select * from admin where quanxian=?"), {QStringLiteral("0")});
@@ -238,7 +248,7 @@ TEST_F(DatasetTest, OpenForAppendLoadsNoRowsButWritesAndKeepsTheStatement)
     EXPECT_EQ(namesInDataset(), kABC + QStringList{QStringLiteral("d")});
 }
 
-TEST_F(DatasetTest, CancelAppendRemovesPendingRow)
+TEST_P(DatasetTest, CancelAppendRemovesPendingRow)
 {
     openUsers(kABC);
     d.moveTo(1);
@@ -268,7 +278,7 @@ TEST_F(DatasetTest, CancelAppendRemovesPendingRow)
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin")).toInt(), 3);
 }
 
-TEST_F(DatasetTest, RemoveDeletesAndMovesSensibly)
+TEST_P(DatasetTest, RemoveDeletesAndMovesSensibly)
 {
     struct Case { int at; int current; const char *left; };
     const Case cases[] = {{0, 0, "b|c"}, {1, 1, "a|c"}, {2, 1, "a|b"}};
@@ -299,7 +309,7 @@ TEST_F(DatasetTest, RemoveDeletesAndMovesSensibly)
     EXPECT_THROW(d.remove(), DbError);
 }
 
-TEST_F(DatasetTest, FieldCodecsOnWrite)
+TEST_P(DatasetTest, FieldCodecsOnWrite)
 {
     d.reopen(Statement("select * from 个贷投保单"));
     d.append();
@@ -344,7 +354,7 @@ TEST_F(DatasetTest, FieldCodecsOnWrite)
 // Writers that set many columns find them once and keep the positions
 // while the layout stamp stands: it must stand across reloads of the same
 // columns and change whenever the columns do.
-TEST_F(DatasetTest, LayoutStampFollowsTheColumnsAndPositionsWriteAsNamesDo)
+TEST_P(DatasetTest, LayoutStampFollowsTheColumnsAndPositionsWriteAsNamesDo)
 {
     EXPECT_EQ(d.layoutStamp(), 0u);
     d.reopen(Statement("select * from 个贷投保单"));
@@ -396,7 +406,7 @@ TEST_F(DatasetTest, LayoutStampFollowsTheColumnsAndPositionsWriteAsNamesDo)
     EXPECT_THROW(d.setValueAt(d.columnIndex(QStringLiteral("利润")), qint64(1)), DbError);  // not editing
 }
 
-TEST_F(DatasetTest, EmptyAndZeroAmountsAreNotSelectedByNotZero)
+TEST_P(DatasetTest, EmptyAndZeroAmountsAreNotSelectedByNotZero)
 {
     d.reopen(Statement("select * from 个贷投保单"));
     for (const char *amount : {"", "0", "0.00", "12.5"}) {
@@ -419,7 +429,7 @@ TEST_F(DatasetTest, EmptyAndZeroAmountsAreNotSelectedByNotZero)
     }
 }
 
-TEST_F(DatasetTest, BigRowsReadBackExactly)
+TEST_P(DatasetTest, BigRowsReadBackExactly)
 {
     // 3000 customers; one remark well past 64 KB (wide offsets), one past the
     // arena's chunk size, the cells after them still in place.
@@ -436,7 +446,7 @@ TEST_F(DatasetTest, BigRowsReadBackExactly)
         }
         tx.commit();
     }
-    d.reopen(Statement("select * from khgx order by ID"));
+    d.reopen(Statement("select * from khgx order by \"ID\""));
     ASSERT_EQ(d.recordCount(), 3000);
     const int khjc = d.columnIndex(QStringLiteral("khjc")), bz = d.columnIndex(QStringLiteral("bz")),
               sdkh = d.columnIndex(QStringLiteral("sdkh")), user = d.columnIndex(QStringLiteral("用户")),
@@ -459,10 +469,10 @@ TEST_F(DatasetTest, BigRowsReadBackExactly)
     EXPECT_EQ(d.cell(1234, bz).toString(), wide + QStringLiteral("!"));
     EXPECT_EQ(d.cell(1234, d.columnIndex(QStringLiteral("xb"))).toString(), s("女"));
     EXPECT_EQ(d.cell(1234, user).toString(), QStringLiteral("u"));
-    EXPECT_EQ(c->scalar(QStringLiteral("select bz from khgx where ID=1235")).toString(), wide + QStringLiteral("!"));
+    EXPECT_EQ(c->scalar(QStringLiteral("select bz from khgx where \"ID\"=1235")).toString(), wide + QStringLiteral("!"));
 }
 
-TEST_F(DatasetTest, AReportReadsSeveralTablesWithTheTypesItNamesAndWritesNothing)
+TEST_P(DatasetTest, AReportReadsSeveralTablesWithTheTypesItNamesAndWritesNothing)
 {
     c->exec(s("insert into 车险投保单 (保单号, 保险费合计, 保险止期) values ('M1', 12345600, '2024-04-01')"));
     c->exec(s("insert into 个贷投保单 (保单号, 保险费, 保险止期) values ('G1', NULL, '1899-12-30')"));
@@ -494,3 +504,5 @@ TEST_F(DatasetTest, AReportReadsSeveralTablesWithTheTypesItNamesAndWritesNothing
     EXPECT_EQ(d.table(), findTable(kMotorTable));
     EXPECT_EQ(d.columnType(d.columnIndex(s("保险费合计"))), ColType::Currency);
 }
+
+TOLVARIS_ON_EVERY_ENGINE(DatasetTest);

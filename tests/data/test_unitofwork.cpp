@@ -1,9 +1,11 @@
-// Units of work: a failed or rolled-back unit leaves the datasets as a fresh
-// reopen would show them, without writing; an edit post that finds no row;
-// a load that fails part-way; BEGIN IMMEDIATE against a second writer; rows
-// that a direct write updates are read again after the commit.
+// Units of work, on every engine: a failed or rolled-back unit leaves the
+// datasets as a fresh reopen would show them, without writing; an edit post
+// that finds no row; a load that fails part-way. On a file: BEGIN IMMEDIATE
+// against a second writer; rows that a direct write updates are read again
+// after the commit.
 #include "database.h"
 #include "dataset.h"
+#include "engines.h"
 #include "unitofwork.h"
 
 #include <QTemporaryDir>
@@ -30,18 +32,20 @@ QStringList texts(const Dataset &d, bool withRecId = true)
     return out;
 }
 
-const Statement kCustomers("select * from khgx order by ID");
+const Statement kCustomers("select * from khgx order by \"ID\"");
 
-struct UnitTest : ::testing::Test {
-    std::unique_ptr<Connection> c = Connection::openMemory();
+struct UnitTest : tolvaris::test::EngineTest {
+    std::unique_ptr<Connection> &c = db_;
     Dataset d{QStringLiteral("ADOQuery1"), kCustomers};
 
     void SetUp() override
     {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         createSchema(*c);
         // A deferred foreign key lets a test make COMMIT itself fail.
-        c->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        c->exec(QStringLiteral("create table commitcheck (ref integer references khgx(ID) deferrable initially deferred)"));
+        checkForeignKeys();
+        c->exec(QStringLiteral("create table commitcheck (ref bigint references khgx(\"ID\") deferrable initially deferred)"));
         for (const char *name : {"甲", "乙", "丙"})
             c->exec(QStringLiteral("insert into khgx (khjc, zlxr) values (?, ?)"), {s(name), s(name)});
         d.setConnection(c.get());
@@ -49,6 +53,12 @@ struct UnitTest : ::testing::Test {
     }
 
     // The dataset must read as a new dataset over the same statement reads the file.
+    void TearDown() override
+    {
+        d.close();
+        EngineTest::TearDown();
+    }
+
     void expectLikeFreshReopen(int expectedRow, bool withRecId = true)
     {
         Dataset fresh(QStringLiteral("fresh"), kCustomers);
@@ -77,28 +87,28 @@ const char *name(Failure f)
 
 } // namespace
 
-TEST_F(UnitTest, FailedUnitLeavesDatasetAsFreshReopen)
+TEST_P(UnitTest, FailedUnitLeavesDatasetAsFreshReopen)
 {
     struct Operation {
         const char *name;
-        const char *failTrigger;  // makes the operation's own statement fail
+        const char *failOn;  // the operation's own statement
         std::function<void(Dataset &)> run;
     };
     const Operation operations[] = {
-        {"append+post", "before insert on khgx",
+        {"append+post", "insert",
          [](Dataset &x) {
              x.append();
              x.setText(QStringLiteral("khjc"), s("新客户"));
              x.post();
          }},
-        {"edit+post", "before update on khgx",
+        {"edit+post", "update",
          [](Dataset &x) {
              x.edit();
              x.setText(QStringLiteral("khjc"), s("改名"));
              x.setText(QStringLiteral("sdkh"), QStringLiteral("1"));
              x.post();
          }},
-        {"remove", "before delete on khgx", [](Dataset &x) { x.remove(); }},
+        {"remove", "delete", [](Dataset &x) { x.remove(); }},
     };
     const Failure failures[] = {Failure::None, Failure::Statement, Failure::Commit, Failure::InnerRolledBack,
                                 Failure::OuterCommitAfterInner};
@@ -108,9 +118,7 @@ TEST_F(UnitTest, FailedUnitLeavesDatasetAsFreshReopen)
             d.reopen(kCustomers);
             d.moveTo(1);
             const QStringList before = texts(d);
-            if (failure == Failure::Statement)
-                c->exec(QStringLiteral("create temp trigger fail %1 begin select raise(abort, '磁盘已满'); end")
-                            .arg(QString::fromLatin1(op.failTrigger)));
+            if (failure == Failure::Statement) failOn(QStringLiteral("khgx"), QString::fromLatin1(op.failOn));
             bool threw = false;
             try {
                 UnitOfWork outer(*c);
@@ -138,18 +146,18 @@ TEST_F(UnitTest, FailedUnitLeavesDatasetAsFreshReopen)
                 EXPECT_EQ(texts(d), before);
                 expectLikeFreshReopen(1);
             }
-            c->exec(QStringLiteral("drop trigger if exists fail"));
+            stopFailing(QStringLiteral("khgx"));
             c->exec(QStringLiteral("delete from commitcheck"));
             // Back to three rows 甲乙丙 for the next case.
             c->exec(QStringLiteral("delete from khgx"));
-            c->exec(QStringLiteral("delete from sqlite_sequence where name='khgx'"));
+            restartKeys(QStringLiteral("khgx"));
             for (const char *n : {"甲", "乙", "丙"})
                 c->exec(QStringLiteral("insert into khgx (khjc, zlxr) values (?, ?)"), {s(n), s(n)});
         }
     }
 }
 
-TEST_F(UnitTest, RollbackRestoresEditStateAndSignalsOnce)
+TEST_P(UnitTest, RollbackRestoresEditStateAndSignalsOnce)
 {
     // An edit started before the unit: a failed save leaves the edit state
     // with the values as they were loaded, not the half-set ones.
@@ -161,18 +169,18 @@ TEST_F(UnitTest, RollbackRestoresEditStateAndSignalsOnce)
     {
         UnitOfWork w(*c);
         d.setText(QStringLiteral("khjc"), s("半途"));
-        c->exec(QStringLiteral("update khgx set bz='written' where ID=1"));
+        c->exec(QStringLiteral("update khgx set bz='written' where \"ID\"=1"));
         // Left without a commit, as a save that stopped half-way.
     }
     EXPECT_EQ(d.state(), Dataset::State::Edit);
     EXPECT_EQ(d.currentRow(), 2);
     EXPECT_EQ(d.text(QStringLiteral("khjc")), s("丙"));
-    EXPECT_TRUE(c->scalar(QStringLiteral("select bz from khgx where ID=1")).isNull());
+    EXPECT_TRUE(c->scalar(QStringLiteral("select bz from khgx where \"ID\"=1")).isNull());
     EXPECT_EQ(signalsSeen, QStringList{QStringLiteral("restored")});
     d.cancel();
 }
 
-TEST_F(UnitTest, DatasetsOpenedOrClosedInsideAUnitAreReadAgain)
+TEST_P(UnitTest, DatasetsOpenedOrClosedInsideAUnitAreReadAgain)
 {
     Dataset other(QStringLiteral("ds"), Statement(QStringLiteral("select * from khgx where khjc=?"), {s("乙")}));
     other.setConnection(c.get());
@@ -203,7 +211,7 @@ TEST_F(UnitTest, DatasetsOpenedOrClosedInsideAUnitAreReadAgain)
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khgx")).toInt(), 3);
 }
 
-TEST_F(UnitTest, EditPostOfARowGoneFromTheTableFails)
+TEST_P(UnitTest, EditPostOfARowGoneFromTheTableFails)
 {
     d.moveTo(1);
     d.edit();
@@ -222,13 +230,16 @@ TEST_F(UnitTest, EditPostOfARowGoneFromTheTableFails)
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from khgx where khjc=?"), {s("改名")}).toInt(), 0);
 }
 
-TEST_F(UnitTest, LoadFailingPartWayKeepsThePreviousRows)
+TEST_P(UnitTest, LoadFailingPartWayKeepsThePreviousRows)
 {
     d.moveTo(2);
     const QStringList before = texts(d);
-    // Row 2 reads fine, row 3 overflows: the error comes after rows were read.
-    const Statement failing(QStringLiteral("select * from khgx where case when ID=3 then abs(-9223372036854775808) "
-                                           "else 1 end order by ID"));
+    // Row 2 reads fine, row 3 overflows (divides by zero on a server, where
+    // the literal is no integer): the error comes after rows were read.
+    const Statement failing(QStringLiteral("select * from khgx where case when \"ID\"=3 then %1 else 1 end = 1 "
+                                           "order by \"ID\"")
+                                .arg(engine() == Engine::SQLite ? QStringLiteral("abs(-9223372036854775808)")
+                                                                : QStringLiteral("1/0")));
     EXPECT_THROW(d.reopen(failing), DbError);
     EXPECT_EQ(texts(d), before);
     EXPECT_EQ(d.currentRow(), 2);
@@ -258,7 +269,13 @@ TEST(UnitOfWorkLocking, OutermostUnitTakesTheWriteLockAtOnce)
     EXPECT_EQ(a->scalar(QStringLiteral("select group_concat(name) from khlb")).toString(), QStringLiteral("a,b"));
 }
 
-TEST_F(UnitTest, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
+TOLVARIS_ON_EVERY_ENGINE(UnitTest);
+
+// SQLite tells the connection of each row an UPDATE changed; a server's
+// connection learns it from the unit of work instead (not yet there).
+struct UpdateBroadcast : UnitTest {};
+
+TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
 {
     Dataset list(QStringLiteral("list"), Statement("select * from khgx where ID>=2 order by ID"));
     list.setConnection(c.get());
@@ -306,3 +323,6 @@ TEST_F(UnitTest, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     ASSERT_EQ(list.recordCount(), 22);
     for (int r = 0; r < list.recordCount(); ++r) EXPECT_EQ(zlxr(list, r), s("全部")) << r;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpdateBroadcast, ::testing::Values(::tolvaris::Engine::SQLite),
+                         ::tolvaris::test::engineName);

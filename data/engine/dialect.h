@@ -1,0 +1,40 @@
+#pragma once
+// Every difference in how the two engines spell SQL, and nothing else. The
+// statements of the program are written once, in the spelling both engines
+// share, with ? placeholders; what one engine spells its own way is asked of
+// the connection's dialect.
+#include "schema.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tolvaris {
+
+enum class Engine { SQLite, PostgreSQL };
+
+class Dialect {
+public:
+    explicit constexpr Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == Engine::PostgreSQL; }
+
+    // The statement with its ? placeholders numbered where the engine wants
+    // $1, $2, ...; a ? inside a string literal, a quoted name or a comment
+    // is left alone.
+    QByteArray placeholders(const QByteArray &sql) const;
+    // A name as the schema created it (quoted, so letter case is kept).
+    QString quote(const QString &name) const;
+    // Starts the outermost transaction of a write, holding the lock that
+    // keeps a second writer out until it ends.
+    QString beginWrite() const;
+    // What a new row is found by, given the key lastInsertId() reports:
+    // SQLite's rowid, a server's generated key column.
+    QString insertedRowKey(const QString &keyColumn) const;
+    // The type clause of a declared column, with its key and collation.
+    QString columnType(ColType t) const;
+
+private:
+    Engine engine_;
+};
+
+} // namespace tolvaris
