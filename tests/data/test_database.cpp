@@ -364,6 +364,7 @@ TEST_P(Migrate, AnOlderSchemaIsUpgradedInPlace)
     c.exec(s("drop table alertset"));
     c.exec(s("alter table alert drop column 用户"));
     c.exec(s("alter table alert drop column \"AlertEndDate\""));
+    c.exec(s("alter table alert drop column \"AlertHandled\""));
     const TableDef &motor = *findTable(kMotorTable);
     c.exec(QStringLiteral("drop index %1").arg(quoteIdent(indexName(motor, s("被保险人")))));
     c.exec(s("insert into alert (\"AlertDate\", leibie, \"AlertCaption\") values ('2024-03-16', '续保提醒', 'a')"));

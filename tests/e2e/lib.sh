@@ -18,6 +18,8 @@ gone() {
     return 1
 }
 db() { sqlite3 "$WORK/Data/data.dat" "$1"; }
+# Clicks the place "X Y" of the main window, with BUTTON (1 unless given).
+click() { xdotool mousemove --window "$MAIN" $1 click "${2:-1}"; sleep 0.3; }
 # The renewal pop-up rises about 5 s after the login when the demo data has
 # policies due; it is modal, so a script that works in the main window
 # answers it first ("我知道了").

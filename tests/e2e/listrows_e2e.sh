@@ -22,7 +22,6 @@ ROW2="361 219"
 KIND_SELECTOR="159 53"
 SETTLEMENT_ROW1="300 95"
 
-click() { xdotool mousemove --window "$MAIN" $1 click "${2:-1}"; sleep 0.3; }
 left() { db "select group_concat(被保险人, '|') from (select 被保险人 from 个贷投保单 where 保单号 like '$PREFIX%' order by id)"; }
 # Opens "收付结算" › "实收保费" (the fourth menu) and chooses "非车险", the
 # second kind: a click puts the focus in the selector (Escape closes its

@@ -20,7 +20,6 @@ INSURED_FIELD="885 148"
 ROW1="361 197"
 ROW2="361 219"
 
-click() { xdotool mousemove --window "$MAIN" $1 click "${2:-1}"; sleep 0.3; }
 # Pixels of the cancelled rows' money green (192,220,192) in a screenshot.
 green_pixels() {
     convert "$OUT/$1" -format %c histogram:info:- | awk 'tolower($0) ~ /#c0dcc0/ { n += $1 } END { print n + 0 }'

@@ -16,7 +16,6 @@ VEHICLE_BOX="178 264"
 QUERY_BUTTON="920 401"
 EXPORT_BUTTON="403 103"
 
-click() { xdotool mousemove --window "$MAIN" $1 click 1; sleep 0.3; }
 # Ticks a criterion, which puts the focus in its list, and picks the item
 # COUNT places below the empty first one.
 pick() { click "$1"; press Down "$2"; }
