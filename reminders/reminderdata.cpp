@@ -27,10 +27,11 @@ QString reminderOwners(const QString &a, const AppState &state)
 }
 
 // Dated on or before the bound day and not handled yet (older rows read as
-// not handled).
+// not handled). Mixed-case names are quoted as the schema creates them, so a
+// server that folds unquoted names finds them too.
 QString dueAndOpen(const QString &a)
 {
-    return QStringLiteral("%1AlertDate<=? and (%1AlertHandled is null or %1AlertHandled=0)").arg(a);
+    return QStringLiteral("%1\"AlertDate\"<=? and (%1\"AlertHandled\" is null or %1\"AlertHandled\"=0)").arg(a);
 }
 
 } // namespace
@@ -38,7 +39,7 @@ QString dueAndOpen(const QString &a)
 Statement dueRemindersStatement(const AppState &state, const QDate &today)
 {
     return {QStringLiteral("Select * from Alert where ") + dueAndOpen({}) + QStringLiteral(" and ")
-                + reminderOwners({}, state) + QStringLiteral(" order by AlertDate, id"),
+                + reminderOwners({}, state) + QStringLiteral(" order by \"AlertDate\", id"),
             {dateToStorage(today), state.CurrentUser}};
 }
 
@@ -192,7 +193,7 @@ void inDueRange(Builder &b, const QString &kind, const AppState &state, const QD
 {
     b.add(QStringLiteral("exists (select * from alert a where a.leibie=? and ") + dueAndOpen(QStringLiteral("a."))
               + QStringLiteral(" and ") + reminderOwners(QStringLiteral("a."), state)
-              + QStringLiteral(" and p.保险止期 between a.AlertDate and a.AlertEndDate)"),
+              + QStringLiteral(" and p.保险止期 between a.\"AlertDate\" and a.\"AlertEndDate\")"),
           {kind, dateToStorage(today), state.CurrentUser});
 }
 
