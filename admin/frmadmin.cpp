@@ -6,6 +6,7 @@
 #include "passwordfield.h"
 #include "password.h"
 #include "guard.h"
+#include "listwindow.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -453,7 +454,8 @@ void TFrmAdmin::btnDeleteClick()
     const auto ask = [&] {
         const QString name = d.displayText(row, d.columnIndex(QStringLiteral("name")));
         return ctx_.messages().question(this, kDeleteTitle,
-                                        QStringLiteral("您确认要删除该用户吗？\r\r用户名称：") + name);
+                                        questionNaming(QStringLiteral("您确认要删除该用户吗？"),
+                                                       QStringLiteral("用户名称：") + name));
     };
     if (row >= 0 && ask()) {
         d.moveTo(row);

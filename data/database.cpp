@@ -135,7 +135,7 @@ const std::vector<Migration> &migrations()
          [](Connection &c) {
              const TableDef &alert = *findTable(QStringLiteral("alert"));
              if (!c.tableColumns(alert.name).contains(QStringLiteral("AlertHandled"), Qt::CaseInsensitive))
-                 c.exec(addColumnSql(alert, QStringLiteral("AlertHandled")));
+                 c.exec(addColumnSql(alert, QStringLiteral("AlertHandled"), c.dialect()));
          }},
     };
     return steps;

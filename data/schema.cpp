@@ -215,11 +215,7 @@ QString columnSql(const ColumnDef &c, const Dialect &d)
     return s;
 }
 
-const Dialect kSqlite{Engine::SQLite};
-
 } // namespace
-
-QString createTableSql(const TableDef &t) { return createTableSql(t, kSqlite); }
 
 QString createTableSql(const TableDef &t, const Dialect &d)
 {
@@ -233,8 +229,6 @@ QString indexName(const TableDef &t, const QString &index)
     return QStringLiteral("idx_%1_%2").arg(t.name, index.split(QLatin1Char(',')).join(QLatin1Char('_')));
 }
 
-QString addColumnSql(const TableDef &t, const QString &column) { return addColumnSql(t, column, kSqlite); }
-
 QString addColumnSql(const TableDef &t, const QString &column, const Dialect &d)
 {
     const ColumnDef *c = t.column(column);
@@ -242,8 +236,6 @@ QString addColumnSql(const TableDef &t, const QString &column, const Dialect &d)
     if (!c || c->type == ColType::AutoNumber) throw std::logic_error("no column to add: " + column.toStdString());
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(d.quote(t.name), columnSql(*c, d));
 }
-
-QStringList createIndexSql(const TableDef &t) { return createIndexSql(t, kSqlite); }
 
 QStringList createIndexSql(const TableDef &t, const Dialect &d)
 {

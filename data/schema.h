@@ -58,15 +58,12 @@ inline const QString kNonMotorTable = QStringLiteral("个贷投保单");
 
 class Dialect;
 
-// The statements in the spelling of an engine; without one, SQLite's.
-QString createTableSql(const TableDef &t);
+// The statements in the spelling of an engine.
 QString createTableSql(const TableDef &t, const Dialect &d);
 // The name of an index of `t` (an entry of t.indexes).
 QString indexName(const TableDef &t, const QString &index);
-QStringList createIndexSql(const TableDef &t);
 QStringList createIndexSql(const TableDef &t, const Dialect &d);
 // "ALTER TABLE ... ADD COLUMN" for a declared column, for a migration step.
-QString addColumnSql(const TableDef &t, const QString &column);
 QString addColumnSql(const TableDef &t, const QString &column, const Dialect &d);
 QString quoteIdent(const QString &name);
 

@@ -54,10 +54,7 @@ constexpr GridDecl kGrids[] = {
 bool hasRow(const Dataset &ds) { return ds.isActive() && ds.recordCount() > 0 && ds.currentRow() >= 0; }
 
 // A question about the current row, naming its policy after the question.
-QString withNaming(const QString &question, const Dataset &ds)
-{
-    return question + QStringLiteral("\r\r") + policyNaming(ds);
-}
+QString withNaming(const QString &question, const Dataset &ds) { return questionNaming(question, policyNaming(ds)); }
 
 } // namespace
 

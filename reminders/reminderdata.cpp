@@ -162,6 +162,13 @@ struct Builder {
     }
 };
 
+// The policy `p` of the kind is not paid in full: less received than its
+// premium (an empty amount counts as none).
+QString owes(Kind kind)
+{
+    return QStringLiteral("coalesce(p.实收保费, 0)<p.") + kindFacts(kind).premiumColumn;
+}
+
 const QString kLive = QStringLiteral(" and (p.Flag is null or p.Flag<>1) and (p.注销 is null or p.注销=0)");
 
 // One kind's policies of the user under `rank`; the caller adds the
@@ -172,8 +179,7 @@ void policyHead(Builder &b, const PolicySource &s, Rank rank, const QString &rem
     const QString end = s.hasEnd ? QStringLiteral("p.保险止期") : QStringLiteral("null");
     const QString premium = QStringLiteral("p.") + k.premiumColumn;
     // Amounts are whole ten-thousandths: the difference is exact.
-    const QString owed = QStringLiteral("(case when coalesce(p.实收保费, 0)<%1 then %1-coalesce(p.实收保费, 0) end)")
-                             .arg(premium);
+    const QString owed = QStringLiteral("(case when %1 then %2-coalesce(p.实收保费, 0) end)").arg(owes(s.kind), premium);
     b.add(QStringLiteral("select ? as 提醒, ? as 险种, p.被保险人 as 客户, p.保单号 as 保单号, %1 as 保险止期, "
                          "p.出单日期 as 出单日期, %2 as 保险费, %3 as 欠费金额, ")
               .arg(end, premium, owed),
@@ -241,8 +247,7 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
     for (const PolicySource &s : policySources()) {
         Builder &b = parts.emplace_back();
         policyHead(b, s, ArrearsRank, QStringLiteral("欠费提醒"), user);
-        b.add(QStringLiteral(" and ?<>0 and p.出单日期>? and p.出单日期<? and coalesce(p.实收保费, 0)<p.%1")
-                  .arg(kindFacts(s.kind).premiumColumn),
+        b.add(QStringLiteral(" and ?<>0 and p.出单日期>? and p.出单日期<? and ") + owes(s.kind),
               {rules.arrears ? 1 : 0, kZeroDateText, dateToStorage(today.addDays(-rules.arrearsDays))});
     }
     for (const PolicySource &s : policySources()) {
@@ -250,7 +255,7 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
         Builder &b = parts.emplace_back();
         // Premium collection: only the policies of the range that still owe.
         policyHead(b, s, CollectionRank, kPremiumReminder, user);
-        b.add(QStringLiteral(" and coalesce(p.实收保费, 0)<p.%1 and ").arg(kindFacts(s.kind).premiumColumn));
+        b.add(QStringLiteral(" and ") + owes(s.kind) + QStringLiteral(" and "));
         inDueRange(b, kPremiumReminder, state, today);
     }
     birthdays(parts.emplace_back(), rules.birthday, rules.birthdayDays, user, today);

@@ -223,7 +223,7 @@ bool ListWindow::deleteCurrent(int i)
     }
     if (deleteRules.question.isSet()) {
         QString text = deleteRules.question.text;
-        if (deleteRules.naming) text += QStringLiteral("\r\r") + deleteRules.naming(*ds);
+        if (deleteRules.naming) text = questionNaming(text, deleteRules.naming(*ds));
         if (!ctx_.messages().question(this, deleteRules.question.title, text)) return false;
     }
     if (!backToKey(*ds, key)) return false;
@@ -238,6 +238,11 @@ bool ListWindow::modifyCurrent(const std::function<void(Dataset &)> &open, int i
     if (!hasCurrentRow(ds)) return false;
     open(*ds);
     return true;
+}
+
+QString questionNaming(const QString &question, const QString &naming)
+{
+    return question + QStringLiteral("\r\r") + naming;
 }
 
 void ListWindow::reload(const std::function<void()> &load)

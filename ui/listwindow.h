@@ -72,6 +72,9 @@ struct DeleteRules {
     std::function<QString(const Dataset &)> naming = {};
 };
 
+// A question followed by the line that names the row it is about.
+QString questionNaming(const QString &question, const QString &naming);
+
 struct ExportRules {
     Notice whenEmpty;  // none: an empty grid writes its captions only
     QString dialogTitle = QStringLiteral("导出Excel表");

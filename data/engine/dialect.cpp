@@ -1,4 +1,5 @@
 #include "engine/dialect.h"
+#include "schema.h"
 
 namespace tolvaris {
 
@@ -46,12 +47,7 @@ QByteArray Dialect::placeholders(const QByteArray &sql) const
     return out;
 }
 
-QString Dialect::quote(const QString &name) const
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
+QString Dialect::quote(const QString &name) const { return quoteIdent(name); }
 
 QString Dialect::beginWrite() const
 {
