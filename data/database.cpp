@@ -5,6 +5,7 @@
 #include "password.h"
 #include "privatefile.h"
 #include "schema.h"
+#include "target.h"
 #include "unitofwork.h"
 
 #include <QDir>
@@ -54,6 +55,17 @@ void createSchema(Connection &c)
     tx.commit();
 }
 
+namespace {
+void addFirstUser(Connection &c, const QString &storedPassword, const FirstUser &user)
+{
+    UnitOfWork tx(c);
+    c.exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
+           {user.name, storedPassword, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
+    addStandardCustomerCategories(c);
+    tx.commit();
+}
+} // namespace
+
 std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser &user)
 {
     const QFileInfo fi(path);
@@ -64,11 +76,7 @@ std::unique_ptr<Connection> createDatabase(const QString &path, const FirstUser 
     auto c = Connection::open(path, Connection::Mode::Create);
     try {
         createSchema(*c);
-        UnitOfWork tx(*c);
-        c->exec(QStringLiteral("insert into admin (name, pass, quanxian) values (?, ?, ?)"),
-                {user.name, stored, user.advanced ? QStringLiteral("1") : QStringLiteral("0")});
-        addStandardCustomerCategories(*c);
-        tx.commit();
+        addFirstUser(*c, stored, user);
     } catch (...) {
         c.reset();
         QFile::remove(path);
@@ -146,6 +154,9 @@ void migrate(Connection &c, const std::vector<Migration> &steps, int target)
     for (const auto &m : steps) {
         if (m.toVersion <= c.userVersion() || m.toVersion > target) continue;
         UnitOfWork tx(c);
+        // Another PC starting at the same moment may have taken this step
+        // while this one waited for the write lock.
+        if (m.toVersion <= c.userVersion()) continue;
         m.apply(c);
         c.setUserVersion(m.toVersion);
         tx.commit();
@@ -234,6 +245,65 @@ std::unique_ptr<Connection> openDatabase(const QString &path)
     return c;
 }
 
+std::unique_ptr<Connection> connectServer(const QString &url)
+{
+    return Connection::openServer(url);
+}
+
+bool serverDatabaseIsEmpty(Connection &c)
+{
+    if (c.userVersion() > 0) return false;
+    for (const auto &t : allTables())
+        if (c.hasTable(t.name)) return false;
+    return true;
+}
+
+std::unique_ptr<Connection> createServerDatabase(const QString &url, const FirstUser &user)
+{
+    const QString stored = password::hash(user.password);
+    auto c = connectServer(url);
+    if (!serverDatabaseIsEmpty(*c))
+        throw DbError(QStringLiteral("服务器上的数据库%1已有数据，不能在其中新建数据库。").arg(urlWithoutPassword(url)));
+    // The schema and the first user in one transaction: a failure, or
+    // another PC doing the same at the same moment, leaves the database
+    // empty or made once.
+    if (c->dialect().isPostgres()) c->exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    UnitOfWork tx(*c);
+    if (!serverDatabaseIsEmpty(*c))
+        throw DbError(QStringLiteral("服务器上的数据库%1已有数据，不能在其中新建数据库。").arg(urlWithoutPassword(url)));
+    for (const auto &t : allTables()) createTable(*c, t);
+    c->setUserVersion(kSchemaVersion);
+    addFirstUser(*c, stored, user);
+    tx.commit();
+    return c;
+}
+
+std::unique_ptr<Connection> openServerDatabase(const QString &url)
+{
+    auto c = connectServer(url);
+    const QString where = urlWithoutPassword(url);
+    const int version = c->userVersion();
+    if (version < 1) {
+        if (serverDatabaseIsEmpty(*c))
+            throw DbError(QStringLiteral("服务器上的数据库%1是空的，还没有本系统的数据。").arg(where));
+        throw DbError(QStringLiteral("服务器上的数据库%1不是本系统的数据库（未知的数据库版本）。").arg(where));
+    }
+    if (version > kSchemaVersion)
+        throw DbError(QStringLiteral("服务器上的数据库%1来自更新版本的程序（版本%2），本程序只认识版本%3，请升级程序。")
+                          .arg(where)
+                          .arg(version)
+                          .arg(kSchemaVersion));
+    const QString why = whyNotOurs(*c);
+    if (!why.isEmpty()) throw DbError(QStringLiteral("服务器上的数据库%1不是本系统的数据库（%2）。").arg(where, why));
+    if (version < kSchemaVersion) migrate(*c, migrations(), kSchemaVersion);
+    return c;
+}
+
+std::unique_ptr<Connection> openDatabase(const DbTarget &target)
+{
+    return target.isServer() ? openServerDatabase(target.location()) : openDatabase(target.location());
+}
+
 void refreshPlannerStatistics(Connection &c)
 {
     // A server keeps its own statistics (autovacuum analyses growing tables).
@@ -260,6 +330,25 @@ void refreshPlannerStatistics(Connection &c)
     // take about 0.3 s, once each time a table doubles.
     c.exec(QStringLiteral("PRAGMA analysis_limit=0"));
     c.exec(QStringLiteral("ANALYZE"));
+}
+
+CheckResult checkDatabase(const DbTarget &target)
+{
+    if (target.isFile()) return checkDatabase(target.location());
+    try {
+        auto c = connectServer(target.location());
+        const int v = c->userVersion();
+        if (v < 1 || v > kSchemaVersion) return {false, QStringLiteral("未知的数据库版本：%1").arg(v)};
+        const QString why = whyNotOurs(*c);
+        if (!why.isEmpty()) return {false, QStringLiteral("不是本系统的数据库：%1").arg(why)};
+        // The server keeps its pages sound itself; reading every row of
+        // every table shows that each can still be read whole.
+        for (const auto &t : allTables())
+            if (t.since <= v) c->scalar(QStringLiteral("select count(*) from %1").arg(quoteIdent(t.name)));
+        return {true, {}, plainPasswordCount(*c)};
+    } catch (const DbError &e) {
+        return {false, e.message().simplified()};
+    }
 }
 
 CheckResult checkDatabase(const QString &path)

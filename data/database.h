@@ -2,6 +2,7 @@
 // The database file: where it lives, making a new one, opening one of ours
 // (refusing others, migrating older ones) and checking a file.
 #include "connection.h"
+#include "target.h"
 
 #include <functional>
 #include <memory>
@@ -63,6 +64,21 @@ QString whyNotOurs(Connection &c);
 // database, not ours, or from a newer version of the program.
 std::unique_ptr<Connection> openDatabase(const QString &path);
 
+// ---- the office server
+
+// Connects to the server (no check of what the database holds).
+std::unique_ptr<Connection> connectServer(const QString &url);
+// No table of ours and no schema version: a database made for us, unused.
+bool serverDatabaseIsEmpty(Connection &c);
+// Makes the schema and the first user in an empty server database; refuses a
+// database that holds anything of ours.
+std::unique_ptr<Connection> createServerDatabase(const QString &url, const FirstUser &user);
+// As openDatabase, for a server database: refuses one that is empty,
+// not ours or from a newer version; migrates an older one.
+std::unique_ptr<Connection> openServerDatabase(const QString &url);
+// A file or a server.
+std::unique_ptr<Connection> openDatabase(const DbTarget &target);
+
 struct CheckResult {
     bool ok = false;
     QString reason;  // one line when !ok
@@ -70,5 +86,7 @@ struct CheckResult {
 };
 // Read-only: ours, a known version, and SQLite's integrity check passes.
 CheckResult checkDatabase(const QString &path);
+// A file as above; on a server: ours, a known version, every table readable.
+CheckResult checkDatabase(const DbTarget &target);
 
 } // namespace tolvaris

@@ -189,10 +189,15 @@ Dataset::~Dataset()
     if (conn_) conn_->unwatch(this);
 }
 
+// A dataset stays known to its connection for as long as it holds it, open
+// or not, so a connection that goes first can still tell it.
 void Dataset::setConnection(Connection *c)
 {
     close();
+    if (conn_ == c) return;
+    if (conn_) conn_->unwatch(this);
     conn_ = c;
+    if (conn_) conn_->watch(this);
 }
 
 void Dataset::setStatement(const Statement &st)
@@ -262,7 +267,6 @@ void Dataset::load(const Statement &st, bool withRows)
     }
 
     journal();
-    if (conn_ && isActive()) conn_->unwatch(this);
     stmt_ = st;
     layoutText_ = st.text;
     if (!same) {
@@ -287,7 +291,6 @@ void Dataset::load(const Statement &st, bool withRows)
     cur_ = rows_->size() > 0 ? 0 : -1;
     bof_ = true;
     eof_ = rows_->size() == 0;
-    if (table_ && keyCol_ >= 0) conn_->watch(this);
     emit opened();
     emit stateChanged();
     emit currentRowChanged(cur_);
@@ -297,7 +300,6 @@ void Dataset::close()
 {
     if (!isActive()) return;
     journal();
-    if (conn_) conn_->unwatch(this);
     state_ = State::Inactive;
     rows_.reset();
     ++generation_;

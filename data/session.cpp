@@ -11,7 +11,7 @@ Connection &Session::connection()
 void Session::open()
 {
     if (conn_) return;
-    conn_ = openDatabase(path_);
+    conn_ = openDatabase(target_);
     dm_.setConnection(conn_.get());
 }
 

@@ -70,6 +70,8 @@ protected:
     {
         return GetParam() == Engine::PostgreSQL ? Connection::openServer(url_) : nullptr;
     }
+    // The URL of this test's own schema on the server ("" on SQLite).
+    const QString &serverUrl() const { return url_; }
     // The database with the program's schema.
     Connection &schemaDb()
     {
