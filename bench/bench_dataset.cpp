@@ -1,5 +1,6 @@
-// Opens the motor dataset over a demo database and reads every cell's display
-// text, against a bare sqlite3 loop that reads the same rows into QStrings.
+// Opens the motor dataset over a demo database (a file or a server) and reads
+// every cell's display text, against a bare sqlite3 or libpq loop that reads
+// the same rows into QStrings.
 //   bench_dataset FILE [ROUNDS]   timing of both, best of ROUNDS (default 7), and the ratio
 //   bench_dataset FILE memory     peak memory of the dataset path alone
 //
@@ -31,20 +32,6 @@ long minorFaults()
     return u.ru_minflt;
 }
 
-// Every cell as a QString: integers as numbers, everything else as its text.
-qint64 bare(sqlite3 *db, qint64 *cells)
-{
-    sqlite3_stmt *st = prepare(db, kSql);
-    qint64 total = 0;
-    *cells = 0;
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        total += rowAsStrings(st);
-        *cells += n;
-    }
-    sqlite3_finalize(st);
-    return total;
-}
 
 // The dataset's open and every display text a grid would ask for, RecID included.
 qint64 viaDataset(Connection &c, qint64 *cells)
@@ -69,7 +56,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString path = fileArg(argc, argv, "bench_dataset FILE [ROUNDS | memory]");
-    auto conn = openDatabase(path);
+    auto conn = openDatabase(DbTarget::fromArgument(path));
     qint64 cells = 0;
     if (argc > 2 && qstrcmp(argv[2], "memory") == 0) {
         const long before = peakKb();
@@ -85,11 +72,13 @@ int main(int argc, char **argv)
     }
     const int rounds = countArg(argc, argv, 7);
 
-    sqlite3 *db = openReadOnly(path);
+    // Every cell as a QString: on a file integers as numbers and everything
+    // else as its text; from a server every cell as the text it sends.
+    Bare bare(path);
     auto run = [&](int which) {
         const long faults0 = minorFaults();
         const Stopwatch t;
-        const qint64 chars = which == 0 ? bare(db, &cells) : viaDataset(*conn, &cells);
+        const qint64 chars = which == 0 ? bare.scanAsStrings(Statement(kSql), &cells) : viaDataset(*conn, &cells);
         const Cost c = t.elapsed();
         std::printf("  %s %7.0f ms wall %7.0f ms cpu %7ld page faults (%lld cells, %lld chars)\n",
                     which == 0 ? "bare   " : "dataset", c.wallMs, c.cpuMs, minorFaults() - faults0, (long long)cells,
@@ -107,7 +96,6 @@ int main(int argc, char **argv)
             best[which].keep(run(which));
         }
     }
-    sqlite3_close(db);
     std::printf("best of %d: bare %.0f ms cpu (%.0f wall), dataset %.0f ms cpu (%.0f wall); "
                 "ratio %.2f cpu (%.2f wall)\n",
                 rounds, best[0].cpuMs, best[0].wallMs, best[1].cpuMs, best[1].wallMs, best[1].cpuMs / best[0].cpuMs,

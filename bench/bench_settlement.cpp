@@ -46,12 +46,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString path = fileArg(argc, argv, "bench_settlement DATABASE [ROUNDS]");
     const int rounds = countArg(argc, argv, 11);
-    Session session(path);
+    Session session(DbTarget::fromArgument(path));
     session.open();
     FakeServices fake;
     AppState state;
     state.logIn(u8("admin"), QStringLiteral("1"));
-    sqlite3 *raw = openReadOnly(path);
+    Bare bare(path);
 
     // The sixteen statements' row counts; the largest is measured.
     Largest big;
@@ -79,13 +79,12 @@ int main(int argc, char **argv)
     const QString itemName = big.step->objectName + (big.done ? u8("Done") : u8("Outstanding"));
     QAction *item = win.stepButton(big.step->step)->menu()->findChild<QAction *>(itemName);
     Dataset &ds = kindFacts(big.kind).datasetIn(session.dm());
-    sqlite3_stmt *prepared = prepare(raw, st.text);
 
     // 0 bare, 1 the dataset's reload, 2 the window's command.
     qint64 rows[3] = {0, 0, 0};
     const std::vector<Best> best = bestOf(rounds, 3, [&](int which) {
         switch (which) {
-        case 0: rows[0] = stepAll(prepared, st); break;
+        case 0: rows[0] = bare.stepAll(st); break;
         case 1:
             ds.reopen(st);
             rows[1] = ds.recordCount();
@@ -96,8 +95,6 @@ int main(int argc, char **argv)
             break;
         }
     });
-    sqlite3_finalize(prepared);
-    sqlite3_close(raw);
     if (rows[0] != rows[1] || rows[0] != rows[2]) {
         std::fprintf(stderr, "row counts differ: %lld bare, %lld dataset, %lld grid\n", (long long)rows[0],
                      (long long)rows[1], (long long)rows[2]);

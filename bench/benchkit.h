@@ -1,17 +1,23 @@
 #pragma once
 // What the benchmarks share: their arguments, wall and CPU time, the best of
 // rounds taken in turn, peak memory, and statements stepped bare through the
-// sqlite3 C API, the baseline the program's own way is measured against.
+// sqlite3 C API or libpq, the baseline the program's own way is measured
+// against. A DATABASE argument is a demo file or a postgresql:// URL of a
+// server database the demo was copied into (tolvaris-db copy).
 #include "appstate.h"
 #include "connection.h"
 #include "database.h"
 #include "dataset.h"
+#include "engine/dialect.h"
 #include "statement.h"
+#include "target.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariantList>
+#include <QHash>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -31,11 +37,13 @@ inline void preferOffscreen()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// argv[1], a file that exists; otherwise the usage is printed and the
-// program ends with 2 (opening a missing file would create an empty one).
+// argv[1], a file that exists or a server URL; otherwise the usage is
+// printed and the program ends with 2 (opening a missing file would create
+// an empty one).
 inline QString fileArg(int argc, char **argv, const char *usage)
 {
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+    if (argc < 2
+        || (!isServerUrl(QString::fromLocal8Bit(argv[1])) && !QFileInfo::exists(QString::fromLocal8Bit(argv[1])))) {
         std::fprintf(stderr, "usage: %s\n", usage);
         std::exit(2);
     }
@@ -123,9 +131,10 @@ inline long peakKb()
 
 inline void printPlan(Connection &c, const Statement &st)
 {
-    Query q(c, QStringLiteral("explain query plan ") + st.text);
+    const bool server = c.dialect().isPostgres();
+    Query q(c, (server ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + st.text);
     q.bindAll(st.params);
-    while (q.step()) std::printf("    plan: %s\n", qUtf8Printable(q.text(3)));
+    while (q.step()) std::printf("    plan: %s\n", qUtf8Printable(q.text(server ? 0 : 3)));
 }
 
 // ------------------------------------------------------------- bare sqlite3
@@ -215,17 +224,135 @@ inline qint64 rowAsStrings(sqlite3_stmt *h)
     return chars;
 }
 
+// ------------------------------------------------------------- bare libpq
+
+inline PGconn *openServerBare(const QString &url)
+{
+    PGconn *c = PQconnectdb(url.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::fprintf(stderr, "connect: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(PQexec(c, "SET client_encoding = 'UTF8'"));
+    return c;
+}
+
+inline PGresult *pgCheck(PGconn *c, PGresult *r, const char *what)
+{
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+    std::fprintf(stderr, "%s: %s\n", what, PQerrorMessage(c));
+    std::exit(1);
+}
+
+// The statement's values as libpq's text parameters.
+struct PgParams {
+    std::vector<QByteArray> text;
+    std::vector<const char *> values;
+    explicit PgParams(const QVariantList &params)
+    {
+        text.reserve(size_t(params.size()));
+        for (const QVariant &v : params) text.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
+        for (int i = 0; i < params.size(); ++i) values.push_back(params[i].isNull() ? nullptr : text[size_t(i)].constData());
+    }
+};
+
+// ------------------------------------------------------------- either engine
+
+// A bare connection of its own to the demo, of the demo's engine: statements
+// prepared once per text, stepped with their values, every cell read.
+class Bare {
+public:
+    explicit Bare(const QString &target)
+    {
+        if (isServerUrl(target)) pg_ = openServerBare(target);
+        else lite_ = openReadOnly(target);
+    }
+    ~Bare()
+    {
+        for (sqlite3_stmt *h : std::as_const(liteStatements_)) sqlite3_finalize(h);
+        if (lite_) sqlite3_close(lite_);
+        if (pg_) PQfinish(pg_);
+    }
+    Bare(const Bare &) = delete;
+    Bare &operator=(const Bare &) = delete;
+
+    sqlite3 *sqlite() const { return lite_; }
+    PGconn *server() const { return pg_; }
+
+    // Every column of every row read as stored; the rows.
+    qint64 stepAll(const Statement &st) { return pg_ ? stepAllServer(st, false, nullptr) : stepAll(prepared(st.text), st); }
+    // Every cell made a QString; the characters they hold, and the cells.
+    qint64 scanAsStrings(const Statement &st, qint64 *cells)
+    {
+        if (pg_) return stepAllServer(st, true, cells);
+        sqlite3_stmt *h = prepared(st.text);
+        bindAll(h, st.params);
+        qint64 chars = 0;
+        *cells = 0;
+        const int n = sqlite3_column_count(h);
+        while (sqlite3_step(h) == SQLITE_ROW) {
+            chars += rowAsStrings(h);
+            *cells += n;
+        }
+        sqlite3_reset(h);
+        return chars;
+    }
+
+private:
+    static qint64 stepAll(sqlite3_stmt *h, const Statement &st) { return ::tolvaris::bench::stepAll(h, st); }
+
+    sqlite3_stmt *prepared(const QString &sql)
+    {
+        sqlite3_stmt *&h = liteStatements_[sql];
+        if (!h) h = prepare(lite_, sql);
+        return h;
+    }
+
+    qint64 stepAllServer(const Statement &st, bool strings, qint64 *cells)
+    {
+        QByteArray &name = pgStatements_[st.text];
+        if (name.isEmpty()) {
+            name = "bare" + QByteArray::number(pgStatements_.size());
+            const QByteArray sql = Dialect(Engine::PostgreSQL).placeholders(st.text.toUtf8());
+            PQclear(pgCheck(pg_, PQprepare(pg_, name.constData(), sql.constData(), 0, nullptr), "prepare"));
+        }
+        const PgParams p(st.params);
+        PGresult *r = pgCheck(pg_,
+                              PQexecPrepared(pg_, name.constData(), int(p.values.size()), p.values.data(), nullptr,
+                                             nullptr, 0),
+                              "exec");
+        const int rows = PQntuples(r), cols = PQnfields(r);
+        qint64 bytes = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int c = 0; c < cols; ++c) {
+                if (PQgetisnull(r, row, c)) continue;
+                if (strings) bytes += QString::fromUtf8(PQgetvalue(r, row, c), PQgetlength(r, row, c)).size();
+                else bytes += PQgetlength(r, row, c);
+            }
+        if (cells) *cells = qint64(rows) * cols;
+        sink = bytes;
+        PQclear(r);
+        return strings ? bytes : rows;
+    }
+
+    sqlite3 *lite_ = nullptr;
+    PGconn *pg_ = nullptr;
+    QHash<QString, sqlite3_stmt *> liteStatements_;
+    QHash<QString, QByteArray> pgStatements_;
+};
+
 // The demo database twice: opened as the program opens it (which brings its
-// schema and the planner's statistics up to date) and, for the bare way,
-// read-only on a connection of its own.
+// schema and the planner's statistics up to date) and, for the bare way, on a
+// connection of its own (read-only for a file).
 struct DemoDatabase {
     std::unique_ptr<Connection> program;
-    sqlite3 *bare = nullptr;
+    mutable Bare bare;  // its statements are prepared as they are first run
 
-    explicit DemoDatabase(const QString &path) : program(openDatabase(path)), bare(openReadOnly(path)) {}
-    ~DemoDatabase() { sqlite3_close(bare); }
-    DemoDatabase(const DemoDatabase &) = delete;
-    DemoDatabase &operator=(const DemoDatabase &) = delete;
+    explicit DemoDatabase(const QString &target)
+        : program(openDatabase(DbTarget::fromArgument(target))), bare(target)
+    {
+    }
 };
 
 // The demo's two users: 张三, an ordinary user, and admin, an advanced one.
@@ -265,19 +392,17 @@ struct Versus {
     }
 };
 
-inline Versus bareVersusDataset(int rounds, sqlite3 *db, const Statement &st, Dataset &d)
+inline Versus bareVersusDataset(int rounds, Bare &bare, const Statement &st, Dataset &d)
 {
-    sqlite3_stmt *prepared = prepare(db, st.text);
     Versus v;
     const std::vector<Best> best = bestOf(rounds, 2, [&](int which) {
         if (which == 0) {
-            v.bareRows = stepAll(prepared, st);
+            v.bareRows = bare.stepAll(st);
         } else {
             d.reopen(st);
             v.datasetRows = d.recordCount();
         }
     });
-    sqlite3_finalize(prepared);
     v.bare = best[0];
     v.dataset = best[1];
     return v;
