@@ -128,14 +128,9 @@ QString Query::columnName(int i) const { return QString::fromUtf8(stmt_->columnN
 const char *Query::columnNameUtf8(int i) const { return stmt_->columnName(i); }
 QByteArray Query::declaredType(int i) const { return stmt_->declaredType(i); }
 
-bool Query::isNull(int i) const { return columnKind(i) == StoredValue::Null; }
+bool Query::isNull(int i) const { return stmt_->isNull(i); }
 
-StoredValue::Kind Query::columnKind(int i) const
-{
-    StoredValue c;
-    stmt_->read(i, c);
-    return c.kind;
-}
+StoredValue::Kind Query::columnKind(int i) const { return stmt_->kind(i); }
 
 qint64 Query::int64(int i) const { return stmt_->int64(i); }
 double Query::real(int i) const { return stmt_->real(i); }
@@ -173,7 +168,6 @@ std::unique_ptr<Connection> Connection::openServer(const QString &url)
 
 Connection::Connection(std::unique_ptr<engine::Driver> driver, QString path) : db_(std::move(driver)), path_(std::move(path))
 {
-    db_->setUpdateHook(&Connection::onUpdate, this);
 }
 
 Connection::~Connection()
@@ -212,6 +206,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &values)
 
 qint64 Connection::lastInsertId() const { return db_->lastInsertId(); }
 int Connection::changes() const { return db_->changes(); }
+quint64 Connection::roundTrips() const { return db_->roundTrips(); }
 QString Connection::lastError() const { return db_->lastError(); }
 
 int Connection::userVersion() { return db_->schemaVersion(); }
@@ -226,12 +221,13 @@ bool Connection::inTransaction() const { return db_->inTransaction(); }
 
 void Connection::setBusyTimeout(int ms) { db_->setBusyTimeout(ms); }
 
-bool Connection::rollbackQuietly(const QByteArray &sql) noexcept
+bool Connection::rollbackQuietly(const QByteArray &savepoint) noexcept
 {
     // After a failed COMMIT the engine may have rolled back by itself.
     if (!inTransaction()) return true;
     try {
-        db_->execScript(sql);
+        if (savepoint.isEmpty()) db_->rollback();
+        else db_->execScript("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
         return true;
     } catch (const DbError &e) {
         qWarning("rollback failed: %s", qUtf8Printable(e.message()));
@@ -242,12 +238,22 @@ bool Connection::rollbackQuietly(const QByteArray &sql) noexcept
     }
 }
 
+// The engine reports updated rows only while someone watches: a server
+// then asks each UPDATE for the keys of its rows.
 void Connection::watch(RowWatcher *w)
 {
-    if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) watchers_.push_back(w);
+    if (std::find(watchers_.begin(), watchers_.end(), w) != watchers_.end()) return;
+    if (watchers_.empty()) db_->setUpdateHook(&Connection::onUpdate, this);
+    watchers_.push_back(w);
 }
 
-void Connection::unwatch(RowWatcher *w) { watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), w), watchers_.end()); }
+void Connection::unwatch(RowWatcher *w)
+{
+    const auto it = std::find(watchers_.begin(), watchers_.end(), w);
+    if (it == watchers_.end()) return;
+    watchers_.erase(it);
+    if (watchers_.empty()) db_->setUpdateHook(nullptr, nullptr);
+}
 
 void Connection::onUpdate(void *self, const char *table, qint64 key)
 {

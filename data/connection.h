@@ -133,6 +133,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     qint64 lastInsertId() const;
     int changes() const;  // rows the last INSERT, UPDATE or DELETE changed
+    // Requests sent to a server and answered since the connection opened,
+    // for tests and benchmarks; always 0 for a file.
+    quint64 roundTrips() const;
 
     // The schema version the database holds.
     int userVersion();
@@ -158,7 +161,9 @@ public:
 
 private:
     Connection(std::unique_ptr<engine::Driver> driver, QString path);
-    bool rollbackQuietly(const QByteArray &sql) noexcept;  // false (logged) when it failed
+    // Back to the savepoint, or the outermost transaction rolled back for
+    // none; false (logged) when it failed.
+    bool rollbackQuietly(const QByteArray &savepoint) noexcept;
     void finished();  // a statement ran to its end
     void flushUpdated();
     static void onUpdate(void *self, const char *table, qint64 key);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace tolvaris {
 
@@ -192,6 +193,11 @@ Dataset::~Dataset()
 void Dataset::setConnection(Connection *c)
 {
     close();
+    // The write statements are spelled for the connection's engine.
+    if (c != conn_) {
+        insertStatement_ = updateStatement_ = {};
+        readBack_.clear();
+    }
     conn_ = c;
 }
 
@@ -628,12 +634,17 @@ void Dataset::post()
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
+        // The stored row, with its defaults and new key, comes back with the
+        // insert or is read back after it (as the dialect says is cheaper).
         Query ins(*conn_, writeStatement(true, written));
-        ins.bindAll(vals).exec();
-        // The stored row read back with its defaults and new key: cheaper
-        // than RETURNING, which builds a temporary table for each insert.
-        Query q(*conn_, readBackStatement());
-        q.bind(1, QVariant(conn_->lastInsertId()));
+        ins.bindAll(vals);
+        std::optional<Query> back;
+        if (conn_->dialect().insertReturning().isEmpty()) {
+            ins.exec();
+            back.emplace(*conn_, readBackStatement());
+            back->bind(1, QVariant(conn_->lastInsertId()));
+        }
+        Query &q = back ? *back : ins;
         if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
         noteRow(w, Undo::Replaced, cur_);
         if (returnsOwnColumns(q)) {
@@ -677,10 +688,10 @@ const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &
     if (!insert)
         s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name)).toUtf8();
     else if (names.isEmpty())
-        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t).toUtf8();
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(t, conn_->dialect().insertReturning()).toUtf8();
     else
-        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), conn_->dialect().insertReturning())
                      .toUtf8();
     s.columns = written;
     return s.text;

@@ -126,16 +126,18 @@ TEST_P(ServerWriteLock, AWriterShutsOutASecondOneUntilItEnds)
     ASSERT_TRUE(other);
     other->setBusyTimeout(1);
     {
+        // The lock is taken with the unit's first statement, before it runs.
         UnitOfWork w(c);
+        c.exec(QStringLiteral("insert into khlb (name) values ('a')"));
         try {
             UnitOfWork second(*other);
+            other->exec(QStringLiteral("insert into khlb (name) values ('x')"));
             ADD_FAILURE() << "the second writer got the lock";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.isBusy()) << e.message().toStdString();
             EXPECT_EQ(e.message(), kDatabaseBusyText);
         }
         EXPECT_FALSE(other->inTransaction());
-        c.exec(QStringLiteral("insert into khlb (name) values ('a')"));
         w.commit();
     }
     UnitOfWork second(*other);
