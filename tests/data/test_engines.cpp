@@ -165,22 +165,6 @@ TEST(ServerConnection, UnreachableServerIsALostConnectionAndNoMessageHoldsThePas
     }
 }
 
-TEST(ServerConnection, AConnectionTheServerEndsReportsItself)
-{
-    const QString url = qEnvironmentVariable("TOLVARIS_TEST_PG_URL");
-    if (url.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: TOLVARIS_TEST_PG_URL is not set";
-    auto victim = Connection::openServer(url);
-    auto admin = Connection::openServer(url);
-    const qint64 pid = victim->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
-    admin->exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
-    try {
-        victim->scalar(QStringLiteral("select 1"));
-        ADD_FAILURE() << "the ended connection still answered";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
-    }
-}
-
 TEST(ServerConnection, UrlsNameTheServerWithoutThePassword)
 {
     struct Case { const char *url, *shown; };

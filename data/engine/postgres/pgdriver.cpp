@@ -3,6 +3,7 @@
 #include "schema.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
@@ -301,7 +302,7 @@ int connectSeconds(PGconn *c)
 {
     const ServerName n = serverName(c);
     QString raw = stripPassword(QString::fromUtf8(PQerrorMessage(c)).trimmed(), password);
-    static const QRegularExpression codeRe(QStringLiteral(":\\s+([0-9A-Z]{5}):\\s"));
+    static const QRegularExpression codeRe(QStringLiteral(":\\s+(?!FATAL|ERROR|PANIC)([0-9A-Z]{5}):\\s"));
     const QString code = codeRe.match(raw).captured(1);
     // The server's own words, without the code and where in its source it failed.
     static const QRegularExpression locationRe(QStringLiteral("\\n?LOCATION:[^\\n]*"));
@@ -333,7 +334,16 @@ class PgDriver final : public Driver {
 public:
     PgDriver(PGconn *c, QString password) : conn_(c), password_(std::move(password))
     {
-        PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+        // Notices are not shown; a FATAL one that comes while nothing was
+        // asked says the server is ending the session.
+        PQsetNoticeReceiver(
+            conn_,
+            [](void *self, const PGresult *r) {
+                const char *severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+                if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                    static_cast<PgDriver *>(self)->ending_ = true;
+            },
+            this);
         const QString begin = kPostgresDialect.beginWrite();
         for (const QByteArray &s : splitStatements(begin.toUtf8())) begin_.push_back(s);
         setUpSession();
@@ -361,7 +371,8 @@ public:
                 keyed.push_back(t);
                 text += s;
                 if (t) text += "\nRETURNING " + quoteIdent(t->key().name).toUtf8();
-                text += ";\n";
+                // On a line of its own: a statement may end in a comment.
+                text += "\n;\n";
             }
         } else {
             text = sql;
@@ -413,7 +424,8 @@ public:
     bool inTransaction() const override
     {
         if (pendingBegin_ || lostInTransaction_) return true;
-        return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+        // A session the server is ending holds no transaction any more.
+        return PQstatus(conn_) == CONNECTION_OK && !ending_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
     }
     QString lastError() const override { return stripPassword(QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), password_); }
     void setBusyTimeout(int ms) override
@@ -473,7 +485,7 @@ public:
             pendingBegin_ = lostInTransaction_ = false;
             return;
         }
-        if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+        if (PQstatus(conn_) != CONNECTION_OK || ending_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
         Command c{Command::Run, nullptr, "ROLLBACK"};
         PQclear(request(&c, 1, false, "ROLLBACK"));
     }
@@ -602,9 +614,9 @@ public:
     // the transaction is rolled back (the server has rolled it back).
     void ensureUsable()
     {
-        if (lostInTransaction_) throw DbError(lostText(false), DbError::Kind::ConnectionLost);
-        const bool open = PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE;
-        if (!open && (PQstatus(conn_) == CONNECTION_BAD || endedWhileIdle())) reconnect();
+        if (lostInTransaction_) throw DbError(lostText(true), DbError::Kind::ConnectionLost);
+        if (PQstatus(conn_) == CONNECTION_BAD || ending_ || (PQtransactionStatus(conn_) == PQTRANS_IDLE && endedWhileIdle()))
+            reconnect();
     }
 
     // For the statement about to be sent: whether a failure of it leaves a
@@ -651,6 +663,7 @@ public:
             // ends; until the caller ends it too, nothing more is sent.
             pendingBegin_ = false;
             lostInTransaction_ = inTransactionAtSend_;
+            ending_ = true;
             throw DbError(committing_ ? commitLostText() : lostText(inTransactionAtSend_), DbError::Kind::ConnectionLost);
         }
         // Another PC's transaction held the lock past the wait, or the two
@@ -714,30 +727,49 @@ private:
     // sent is read without waiting.
     bool endedWhileIdle()
     {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4 && !ending_; ++i) {
             pollfd p{PQsocket(conn_), POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return false;
+            if (::poll(&p, 1, 0) <= 0) break;
             if (!PQconsumeInput(conn_)) return true;
-            PQisBusy(conn_);  // takes in what came (a notice of why it ends)
+            // Takes in what came: the server's word that it ends the session.
+            PQisBusy(conn_);
             if (PQstatus(conn_) == CONNECTION_BAD) return true;
         }
-        return PQstatus(conn_) == CONNECTION_BAD;
+        return ending_ || PQstatus(conn_) == CONNECTION_BAD;
     }
 
     // Connects again with the same settings; statements prepared on the
     // ended connection are prepared again when next run.
     void reconnect()
     {
+        // A server that kept the last attempt waiting is not waited for again
+        // at once: each statement of one action would wait as long.
+        if (slowFailure_ && !retryAfter_.hasExpired()) throw DbError(slowFailureText_, DbError::Kind::ConnectionLost);
+        slowFailure_ = false;
         // A transaction not sent yet goes with the next statement, on the new connection.
         unused_.clear();
         PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
         bool timedOut = false;
         const int seconds = connectSeconds(conn_);
+        QElapsedTimer took;
+        took.start();
         ++trips_;
         const bool ok = PQresetStart(conn_) && awaitConnection(conn_, PQresetPoll, seconds, timedOut);
         PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
-        if (!ok) throwConnectFailure(conn_, timedOut, seconds, password_);
+        if (!ok) {
+            try {
+                throwConnectFailure(conn_, timedOut, seconds, password_);
+            } catch (const DbError &e) {
+                if (took.elapsed() >= 1000) {
+                    slowFailure_ = true;
+                    slowFailureText_ = e.message();
+                    retryAfter_ = QDeadlineTimer(3000);
+                }
+                throw;
+            }
+        }
         ++session_;
+        ending_ = false;
         setUpSession();
     }
 
@@ -804,6 +836,10 @@ private:
     bool lostInTransaction_ = false;
     bool inTransactionAtSend_ = false;
     bool committing_ = false;
+    bool ending_ = false;  // the server said it ends the session
+    bool slowFailure_ = false;  // the last reconnect waited long and failed
+    QString slowFailureText_;
+    QDeadlineTimer retryAfter_;
     UpdateHook hook_ = nullptr;
     void *hookCtx_ = nullptr;
     std::vector<QByteArray> unused_;
@@ -1122,7 +1158,7 @@ std::unique_ptr<Driver> openPostgres(const QString &url)
     // idle or waiting, and a limit on data the server never acknowledges.
     const char *keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
                           "tcp_user_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char *values[] = {kConnectSeconds, "1", "5", "2", "3", "10000", "tolvaris", dbname.constData(), "UTF8", nullptr};
+    const char *values[] = {kConnectSeconds, "1", "3", "1", "3", "6000", "tolvaris", dbname.constData(), "UTF8", nullptr};
     PGconn *c = PQconnectStartParams(keys, values, 1);
     if (!c) throw DbError(QStringLiteral("无法连接数据库服务器：内存不足"), DbError::Kind::ConnectionLost);
     // The server's reason for a refusal comes with its code.
