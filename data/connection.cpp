@@ -6,6 +6,7 @@
 #include "values.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tolvaris {
 
@@ -255,10 +256,19 @@ void Connection::unwatch(RowWatcher *w)
     if (watchers_.empty()) db_->setUpdateHook(nullptr, nullptr);
 }
 
+Connection::OwnWrite::OwnWrite(Connection &c, RowWatcher *by, const QString &table, qint64 key) : c_(c)
+{
+    c_.own_.by = by;
+    c_.own_.table = table.toUtf8();
+    c_.own_.key = key;
+}
+
 void Connection::onUpdate(void *self, const char *table, qint64 key)
 {
     auto *c = static_cast<Connection *>(self);
-    if (!c->watchers_.empty()) c->updated_.emplace_back(QByteArray(table), key);
+    if (c->watchers_.empty()) return;
+    RowWatcher *by = c->own_.by && key == c->own_.key && c->own_.table == table ? c->own_.by : nullptr;
+    c->updated_.push_back({QByteArray(table), key, by});
 }
 
 void Connection::finished()
@@ -270,20 +280,34 @@ void Connection::finished()
 void Connection::flushUpdated()
 {
     if (updated_.empty()) return;
-    std::vector<std::pair<QByteArray, qint64>> rows;
+    std::vector<Updated> rows;
     rows.swap(updated_);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Updated &a, const Updated &b) { return std::tie(a.table, a.key) < std::tie(b.table, b.key); });
+    // One entry per row; a row is one watcher's own only if every update of
+    // it was.
+    size_t n = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (n > 0 && rows[n - 1].table == rows[i].table && rows[n - 1].key == rows[i].key) {
+            if (rows[n - 1].by != rows[i].by) rows[n - 1].by = nullptr;
+        } else {
+            rows[n++] = rows[i];
+        }
+    }
+    rows.resize(n);
     // Per table, the keys in order; the watchers may run statements (and so
     // come back here), which is why the list was taken out first.
     for (size_t i = 0; i < rows.size();) {
         size_t j = i;
-        std::vector<qint64> keys;
-        while (j < rows.size() && rows[j].first == rows[i].first) keys.push_back(rows[j++].second);
-        const QString table = QString::fromUtf8(rows[i].first);
+        while (j < rows.size() && rows[j].table == rows[i].table) ++j;
+        const QString table = QString::fromUtf8(rows[i].table);
         const std::vector<RowWatcher *> watchers = watchers_;
         for (RowWatcher *w : watchers) {
             if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) continue;
+            std::vector<qint64> keys;
+            for (size_t k = i; k < j; ++k)
+                if (rows[k].by != w) keys.push_back(rows[k].key);
+            if (keys.empty()) continue;
             try {
                 w->rowsUpdated(table, keys);
             } catch (const DbError &e) {

@@ -158,6 +158,17 @@ public:
 
     void watch(RowWatcher *w);
     void unwatch(RowWatcher *w);
+    // While it lives, an update of `key` in `table` is `by`'s own: it holds
+    // the row as written, so it is not told of that update (others are).
+    class OwnWrite {
+    public:
+        OwnWrite(Connection &c, RowWatcher *by, const QString &table, qint64 key);
+        ~OwnWrite() { c_.own_ = {}; }
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
+    private:
+        Connection &c_;
+    };
 
 private:
     Connection(std::unique_ptr<engine::Driver> driver, QString path);
@@ -176,8 +187,19 @@ private:
     int depth_ = 0;  // savepoints open inside the outermost unit of work
     // Prepared statements kept for reuse, by their text (reset, unbound).
     QHash<QByteArray, engine::Statement *> cache_;
-    // Rows updated since the last commit, told to the watchers after it.
-    std::vector<std::pair<QByteArray, qint64>> updated_;
+    // Rows updated since the last commit, told to the watchers after it;
+    // `by` is the watcher whose own write it was, if any.
+    struct Updated {
+        QByteArray table;
+        qint64 key;
+        RowWatcher *by;
+    };
+    std::vector<Updated> updated_;
+    struct {
+        RowWatcher *by = nullptr;
+        QByteArray table;
+        qint64 key = 0;
+    } own_;
     std::vector<RowWatcher *> watchers_;
 };
 

@@ -627,6 +627,8 @@ void Dataset::post()
         if (!vals.isEmpty()) {
             vals << buffer_[keyCol_];
             Query q(*conn_, writeStatement(false, written));
+            // The held row becomes what is written: this dataset need not read it again.
+            const Connection::OwnWrite own(*conn_, this, table_->name, buffer_[keyCol_].toLongLong());
             q.bindAll(vals).exec();
             // The row may have been deleted (or its key changed) since it was
             // read: then nothing was written, and the held row stays as stored.

@@ -130,8 +130,14 @@ TEST_P(ServerSave, ASaveTakesOneRequestPerStatementWithTheLockAndOneForTheCommit
     EXPECT_EQ(tripsOf([&](int i) { insertSave(QStringLiteral("PDAA%1").arg(i)); }), 4u);
     EXPECT_EQ(customers.text(QStringLiteral("baodanhao")), QStringLiteral("PDAA1"));
     EXPECT_GT(policies.value(QStringLiteral("id")).toLongLong(), 0);
-    // Two updates; each dataset reads its updated row again after the commit.
-    EXPECT_EQ(tripsOf([&](int i) { modifySave(QStringLiteral("赵六%1").arg(i)); }), 3u + 2u);
+    // Two updates. A list that holds the policy reads it again after the
+    // commit; the datasets that wrote the rows hold them as written.
+    Dataset list(QStringLiteral("list"), policies.statement());
+    list.setConnection(&db());
+    list.open();
+    EXPECT_EQ(tripsOf([&](int i) { modifySave(QStringLiteral("赵六%1").arg(i)); }), 3u + 1u);
+    list.last();
+    EXPECT_EQ(list.text(s("被保险人")), s("赵六1"));
     EXPECT_EQ(db().scalar(QStringLiteral("select \"被保险人\" from %1 where \"保单号\"='PDAA1'").arg(quoteIdent(kMotorTable))),
               QVariant(s("赵六1")));
 }

@@ -316,6 +316,23 @@ TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     EXPECT_EQ(zlxr(d, 2), s("直接"));
     d.cancel();
 
+    // A dataset's own post: the others holding the row read it again, the
+    // dataset that wrote it holds it as written.
+    QStringList ownChanges;
+    QObject::connect(&d, &Dataset::rowChanged, [&](int r) { ownChanges << QString::number(r); });
+    changed.clear();
+    {
+        UnitOfWork w(*c);
+        d.moveTo(1);
+        d.edit();
+        d.setText(QStringLiteral("zlxr"), s("保存"));
+        w.post(d);
+        w.commit();
+    }
+    EXPECT_EQ(zlxr(list, 0), s("保存"));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(ownChanges, QStringList{QStringLiteral("1")});
+
     // A whole column at once, in a script of two statements.
     for (int i = 0; i < 20; ++i) c->exec(QStringLiteral("insert into khgx (khjc) values ('x')"));
     list.reopen(list.statement());
