@@ -8,7 +8,8 @@
 #include <QUrl>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
@@ -30,8 +31,8 @@ enum : Oid {
 };
 
 // How long an open (and a reconnect) waits for the server unless the URL
-// says otherwise, and how long one statement may run: a statistics window
-// over a hundred thousand policies takes well under a second.
+// says otherwise, and how long one statement may run: reading all of a
+// hundred thousand policies for a statistics window takes a few seconds.
 constexpr const char *kConnectSeconds = "5";
 constexpr int kStatementMs = 30000;
 constexpr int kDefaultLockMs = 5000;
@@ -251,7 +252,10 @@ ServerName serverName(PGconn *c)
     const QString host = QString::fromUtf8(PQhost(c));
     QString port = QString::fromUtf8(PQport(c));
     if (port.isEmpty()) port = QStringLiteral("5432");
-    n.where = host.startsWith(QLatin1Char('/')) ? host : host + QLatin1Char(':') + port;
+    // A socket folder as it is; an IPv6 address in brackets.
+    n.where = host.startsWith(QLatin1Char('/')) ? host
+        : host.contains(QLatin1Char(':'))       ? QLatin1Char('[') + host + QStringLiteral("]:") + port
+                                                : host + QLatin1Char(':') + port;
     n.database = QString::fromUtf8(PQdb(c));
     n.user = QString::fromUtf8(PQuser(c));
     return n;
