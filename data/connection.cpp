@@ -6,6 +6,7 @@
 #include "values.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tolvaris {
 
@@ -128,14 +129,9 @@ QString Query::columnName(int i) const { return QString::fromUtf8(stmt_->columnN
 const char *Query::columnNameUtf8(int i) const { return stmt_->columnName(i); }
 QByteArray Query::declaredType(int i) const { return stmt_->declaredType(i); }
 
-bool Query::isNull(int i) const { return columnKind(i) == StoredValue::Null; }
+bool Query::isNull(int i) const { return stmt_->isNull(i); }
 
-StoredValue::Kind Query::columnKind(int i) const
-{
-    StoredValue c;
-    stmt_->read(i, c);
-    return c.kind;
-}
+StoredValue::Kind Query::columnKind(int i) const { return stmt_->kind(i); }
 
 qint64 Query::int64(int i) const { return stmt_->int64(i); }
 double Query::real(int i) const { return stmt_->real(i); }
@@ -173,12 +169,14 @@ std::unique_ptr<Connection> Connection::openServer(const QString &url)
 
 Connection::Connection(std::unique_ptr<engine::Driver> driver, QString path) : db_(std::move(driver)), path_(std::move(path))
 {
-    db_->setUpdateHook(&Connection::onUpdate, this);
 }
 
 Connection::~Connection()
 {
-    for (RowWatcher *w : std::vector<RowWatcher *>(watchers_)) w->connectionClosing();
+    std::vector<RowWatcher *> told = holders_;
+    for (RowWatcher *w : watchers_)
+        if (std::find(told.begin(), told.end(), w) == told.end()) told.push_back(w);
+    for (RowWatcher *w : told) w->connectionClosing();
     for (engine::Statement *s : std::as_const(cache_)) delete s;
     cache_.clear();
     db_->setUpdateHook(nullptr, nullptr);
@@ -212,6 +210,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &values)
 
 qint64 Connection::lastInsertId() const { return db_->lastInsertId(); }
 int Connection::changes() const { return db_->changes(); }
+quint64 Connection::roundTrips() const { return db_->roundTrips(); }
 QString Connection::lastError() const { return db_->lastError(); }
 
 int Connection::userVersion() { return db_->schemaVersion(); }
@@ -226,12 +225,13 @@ bool Connection::inTransaction() const { return db_->inTransaction(); }
 
 void Connection::setBusyTimeout(int ms) { db_->setBusyTimeout(ms); }
 
-bool Connection::rollbackQuietly(const QByteArray &sql) noexcept
+bool Connection::rollbackQuietly(const QByteArray &savepoint) noexcept
 {
     // After a failed COMMIT the engine may have rolled back by itself.
     if (!inTransaction()) return true;
     try {
-        db_->execScript(sql);
+        if (savepoint.isEmpty()) db_->rollback();
+        else db_->execScript("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
         return true;
     } catch (const DbError &e) {
         qWarning("rollback failed: %s", qUtf8Printable(e.message()));
@@ -242,17 +242,43 @@ bool Connection::rollbackQuietly(const QByteArray &sql) noexcept
     }
 }
 
+// The engine reports updated rows only while someone watches: a server
+// then asks each UPDATE for the keys of its rows.
 void Connection::watch(RowWatcher *w)
 {
-    if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) watchers_.push_back(w);
+    if (std::find(watchers_.begin(), watchers_.end(), w) != watchers_.end()) return;
+    if (watchers_.empty()) db_->setUpdateHook(&Connection::onUpdate, this);
+    watchers_.push_back(w);
 }
 
-void Connection::unwatch(RowWatcher *w) { watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), w), watchers_.end()); }
+void Connection::unwatch(RowWatcher *w)
+{
+    const auto it = std::find(watchers_.begin(), watchers_.end(), w);
+    if (it == watchers_.end()) return;
+    watchers_.erase(it);
+    if (watchers_.empty()) db_->setUpdateHook(nullptr, nullptr);
+}
+
+void Connection::hold(RowWatcher *w)
+{
+    if (std::find(holders_.begin(), holders_.end(), w) == holders_.end()) holders_.push_back(w);
+}
+
+void Connection::release(RowWatcher *w) { holders_.erase(std::remove(holders_.begin(), holders_.end(), w), holders_.end()); }
+
+Connection::OwnWrite::OwnWrite(Connection &c, RowWatcher *by, const QString &table, qint64 key) : c_(c)
+{
+    c_.own_.by = by;
+    c_.own_.table = table.toUtf8();
+    c_.own_.key = key;
+}
 
 void Connection::onUpdate(void *self, const char *table, qint64 key)
 {
     auto *c = static_cast<Connection *>(self);
-    if (!c->watchers_.empty()) c->updated_.emplace_back(QByteArray(table), key);
+    if (c->watchers_.empty()) return;
+    RowWatcher *by = c->own_.by && key == c->own_.key && c->own_.table == table ? c->own_.by : nullptr;
+    c->updated_.push_back({QByteArray(table), key, by});
 }
 
 void Connection::finished()
@@ -264,20 +290,34 @@ void Connection::finished()
 void Connection::flushUpdated()
 {
     if (updated_.empty()) return;
-    std::vector<std::pair<QByteArray, qint64>> rows;
+    std::vector<Updated> rows;
     rows.swap(updated_);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Updated &a, const Updated &b) { return std::tie(a.table, a.key) < std::tie(b.table, b.key); });
+    // One entry per row; a row is one watcher's own only if every update of
+    // it was.
+    size_t n = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (n > 0 && rows[n - 1].table == rows[i].table && rows[n - 1].key == rows[i].key) {
+            if (rows[n - 1].by != rows[i].by) rows[n - 1].by = nullptr;
+        } else {
+            rows[n++] = rows[i];
+        }
+    }
+    rows.resize(n);
     // Per table, the keys in order; the watchers may run statements (and so
     // come back here), which is why the list was taken out first.
     for (size_t i = 0; i < rows.size();) {
         size_t j = i;
-        std::vector<qint64> keys;
-        while (j < rows.size() && rows[j].first == rows[i].first) keys.push_back(rows[j++].second);
-        const QString table = QString::fromUtf8(rows[i].first);
+        while (j < rows.size() && rows[j].table == rows[i].table) ++j;
+        const QString table = QString::fromUtf8(rows[i].table);
         const std::vector<RowWatcher *> watchers = watchers_;
         for (RowWatcher *w : watchers) {
             if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end()) continue;
+            std::vector<qint64> keys;
+            for (size_t k = i; k < j; ++k)
+                if (rows[k].by != w) keys.push_back(rows[k].key);
+            if (keys.empty()) continue;
             try {
                 w->rowsUpdated(table, keys);
             } catch (const DbError &e) {

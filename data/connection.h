@@ -133,6 +133,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     qint64 lastInsertId() const;
     int changes() const;  // rows the last INSERT, UPDATE or DELETE changed
+    // Requests sent to a server and answered since the connection opened,
+    // for tests and benchmarks; always 0 for a file.
+    quint64 roundTrips() const;
 
     // The schema version the database holds.
     int userVersion();
@@ -153,12 +156,29 @@ public:
     // The innermost unit of work running on this connection, or null.
     UnitOfWork *currentWork() const { return work_; }
 
+    // Watchers are told about updated rows; holders (a dataset holding this
+    // connection, open or not) only that the connection goes away.
     void watch(RowWatcher *w);
     void unwatch(RowWatcher *w);
+    void hold(RowWatcher *w);
+    void release(RowWatcher *w);
+    // While it lives, an update of `key` in `table` is `by`'s own: it holds
+    // the row as written, so it is not told of that update (others are).
+    class OwnWrite {
+    public:
+        OwnWrite(Connection &c, RowWatcher *by, const QString &table, qint64 key);
+        ~OwnWrite() { c_.own_ = {}; }
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
+    private:
+        Connection &c_;
+    };
 
 private:
     Connection(std::unique_ptr<engine::Driver> driver, QString path);
-    bool rollbackQuietly(const QByteArray &sql) noexcept;  // false (logged) when it failed
+    // Back to the savepoint, or the outermost transaction rolled back for
+    // none; false (logged) when it failed.
+    bool rollbackQuietly(const QByteArray &savepoint) noexcept;
     void finished();  // a statement ran to its end
     void flushUpdated();
     static void onUpdate(void *self, const char *table, qint64 key);
@@ -171,9 +191,21 @@ private:
     int depth_ = 0;  // savepoints open inside the outermost unit of work
     // Prepared statements kept for reuse, by their text (reset, unbound).
     QHash<QByteArray, engine::Statement *> cache_;
-    // Rows updated since the last commit, told to the watchers after it.
-    std::vector<std::pair<QByteArray, qint64>> updated_;
+    // Rows updated since the last commit, told to the watchers after it;
+    // `by` is the watcher whose own write it was, if any.
+    struct Updated {
+        QByteArray table;
+        qint64 key;
+        RowWatcher *by;
+    };
+    std::vector<Updated> updated_;
+    struct {
+        RowWatcher *by = nullptr;
+        QByteArray table;
+        qint64 key = 0;
+    } own_;
     std::vector<RowWatcher *> watchers_;
+    std::vector<RowWatcher *> holders_;
 };
 
 } // namespace tolvaris

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace tolvaris {
 
@@ -186,7 +187,9 @@ Dataset::Dataset(QString name, Statement design, QObject *parent)
 
 Dataset::~Dataset()
 {
-    if (conn_) conn_->unwatch(this);
+    if (!conn_) return;
+    conn_->unwatch(this);
+    conn_->release(this);
 }
 
 // A dataset stays known to its connection for as long as it holds it, open
@@ -195,9 +198,12 @@ void Dataset::setConnection(Connection *c)
 {
     close();
     if (conn_ == c) return;
-    if (conn_) conn_->unwatch(this);
+    if (conn_) conn_->release(this);
+    // The write statements are spelled for the connection's engine.
+    insertStatement_ = updateStatement_ = {};
+    readBack_.clear();
     conn_ = c;
-    if (conn_) conn_->watch(this);
+    if (conn_) conn_->hold(this);
 }
 
 void Dataset::setStatement(const Statement &st)
@@ -267,6 +273,7 @@ void Dataset::load(const Statement &st, bool withRows)
     }
 
     journal();
+    if (conn_ && isActive()) conn_->unwatch(this);
     stmt_ = st;
     layoutText_ = st.text;
     if (!same) {
@@ -291,6 +298,7 @@ void Dataset::load(const Statement &st, bool withRows)
     cur_ = rows_->size() > 0 ? 0 : -1;
     bof_ = true;
     eof_ = rows_->size() == 0;
+    if (table_ && keyCol_ >= 0) conn_->watch(this);
     emit opened();
     emit stateChanged();
     emit currentRowChanged(cur_);
@@ -300,6 +308,7 @@ void Dataset::close()
 {
     if (!isActive()) return;
     journal();
+    if (conn_) conn_->unwatch(this);
     state_ = State::Inactive;
     rows_.reset();
     ++generation_;
@@ -623,6 +632,8 @@ void Dataset::post()
         if (!vals.isEmpty()) {
             vals << buffer_[keyCol_];
             Query q(*conn_, writeStatement(false, written));
+            // The held row becomes what is written: this dataset need not read it again.
+            const Connection::OwnWrite own(*conn_, this, table_->name, buffer_[keyCol_].toLongLong());
             q.bindAll(vals).exec();
             // The row may have been deleted (or its key changed) since it was
             // read: then nothing was written, and the held row stays as stored.
@@ -630,12 +641,17 @@ void Dataset::post()
                 throw DbError(QStringLiteral("数据表“%1”中已没有这条记录（可能已被删除），修改未能保存。").arg(table_->name));
         }
     } else {
+        // The stored row, with its defaults and new key, comes back with the
+        // insert or is read back after it (as the dialect says is cheaper).
         Query ins(*conn_, writeStatement(true, written));
-        ins.bindAll(vals).exec();
-        // The stored row read back with its defaults and new key: cheaper
-        // than RETURNING, which builds a temporary table for each insert.
-        Query q(*conn_, readBackStatement());
-        q.bind(1, QVariant(conn_->lastInsertId()));
+        ins.bindAll(vals);
+        std::optional<Query> back;
+        if (conn_->dialect().insertReturning().isEmpty()) {
+            ins.exec();
+            back.emplace(*conn_, readBackStatement());
+            back->bind(1, QVariant(conn_->lastInsertId()));
+        }
+        Query &q = back ? *back : ins;
         if (!q.step()) throw DbError(QStringLiteral("数据表“%1”没有返回新增的记录").arg(table_->name));
         noteRow(w, Undo::Replaced, cur_);
         if (returnsOwnColumns(q)) {
@@ -679,10 +695,10 @@ const QByteArray &Dataset::writeStatement(bool insert, const std::vector<bool> &
     if (!insert)
         s.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(t, names.join(QLatin1Char(',')), quoteIdent(table_->key().name)).toUtf8();
     else if (names.isEmpty())
-        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t).toUtf8();
+        s.text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(t, conn_->dialect().insertReturning()).toUtf8();
     else
-        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+        s.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                     .arg(t, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), conn_->dialect().insertReturning())
                      .toUtf8();
     s.columns = written;
     return s.text;

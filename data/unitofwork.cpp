@@ -1,6 +1,6 @@
 #include "unitofwork.h"
 
-#include "engine/dialect.h"
+#include "engine/driver.h"
 
 #include <algorithm>
 
@@ -10,10 +10,10 @@ UnitOfWork::UnitOfWork(Connection &c) : c_(c), outer_(c.work_)
 {
     if (!outer_ && !c_.inTransaction()) {
         try {
-            c_.exec(c_.dialect().beginWrite());
+            c_.db_->beginWrite();
         } catch (const DbError &) {
             // A server opens the transaction before it waits for the lock.
-            c_.rollbackQuietly("ROLLBACK");
+            c_.rollbackQuietly({});
             throw;
         }
     } else {
@@ -51,7 +51,8 @@ void UnitOfWork::commit()
     if (!open_) return;
     if (c_.work_ != this) throw DbError(QStringLiteral("内层事务尚未结束，无法提交"));
     try {
-        c_.exec(savepoint_.isEmpty() ? QStringLiteral("COMMIT") : QString::fromLatin1("RELEASE " + savepoint_), {});
+        if (savepoint_.isEmpty()) c_.db_->commit();
+        else c_.exec(QString::fromLatin1("RELEASE " + savepoint_), {});
     } catch (const DbError &) {
         rollback();
         throw;
@@ -73,8 +74,7 @@ void UnitOfWork::rollback()
     if (!open_) return;
     // An inner unit left open is rolled back with this one.
     while (c_.work_ && c_.work_ != this) c_.work_->rollback();
-    c_.rollbackQuietly(savepoint_.isEmpty() ? QByteArray("ROLLBACK")
-                                            : "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+    c_.rollbackQuietly(savepoint_);
     c_.updated_.resize(std::min(c_.updated_.size(), updatedMark_));
     // Nothing the datasets do while they are put back is journaled.
     c_.work_ = nullptr;

@@ -62,6 +62,11 @@ QString Dialect::insertedRowKey(const QString &keyColumn) const
     return engine_ == Engine::SQLite ? QStringLiteral("rowid") : quote(keyColumn);
 }
 
+QString Dialect::insertReturning() const
+{
+    return engine_ == Engine::SQLite ? QString() : QStringLiteral(" RETURNING *");
+}
+
 QString Dialect::columnType(ColType t) const
 {
     if (engine_ == Engine::SQLite) {

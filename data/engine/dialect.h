@@ -30,6 +30,10 @@ public:
     // What a new row is found by, given the key lastInsertId() reports:
     // SQLite's rowid, a server's generated key column.
     QString insertedRowKey(const QString &keyColumn) const;
+    // What ends an INSERT that gives back the stored row in its own answer:
+    // on a server one request instead of two. Empty where the row is read
+    // back by insertedRowKey() instead (SQLite: cheaper than RETURNING).
+    QString insertReturning() const;
     // The type clause of a declared column, with its key and collation.
     QString columnType(ColType t) const;
 

@@ -26,6 +26,22 @@ double Statement::real(int i) const
     }
 }
 
+bool Statement::isNull(int i) const { return kind(i) == StoredValue::Null; }
+
+StoredValue::Kind Statement::kind(int i) const
+{
+    StoredValue c;
+    read(i, c);
+    return c.kind;
+}
+
+void Driver::beginWrite() { execScript(dialect().beginWrite().toUtf8()); }
+void Driver::commit() { execScript("COMMIT"); }
+void Driver::rollback()
+{
+    if (inTransaction()) execScript("ROLLBACK");
+}
+
 QString Statement::text(int i) const
 {
     StoredValue c;

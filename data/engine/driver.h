@@ -28,6 +28,9 @@ public:
     // where the engine does not know one.
     virtual QByteArray declaredType(int i) const = 0;
     virtual void read(int i, StoredValue &out) const = 0;
+    // The cell's kind without converting it (by default from read()).
+    virtual bool isNull(int i) const;
+    virtual StoredValue::Kind kind(int i) const;
     // A cell converted the way the engine converts (by default from read()).
     virtual qint64 int64(int i) const;
     virtual double real(int i) const;
@@ -50,7 +53,16 @@ public:
     virtual bool inTransaction() const = 0;
     virtual QString lastError() const = 0;
     virtual void setBusyTimeout(int ms) = 0;
+    // Set while someone wants to know (a null hook: nobody does).
     virtual void setUpdateHook(UpdateHook hook, void *ctx) = 0;
+
+    // The outermost transaction of a write, holding the write lock
+    // (Dialect::beginWrite). An engine may send it with the first statement
+    // that follows; until then inTransaction() is already true.
+    virtual void beginWrite();
+    virtual void commit();
+    // Ends the outermost transaction without writing; nothing when none is open.
+    virtual void rollback();
 
     // The version number of the schema the database holds (0 for none).
     virtual int schemaVersion() = 0;
@@ -59,6 +71,8 @@ public:
     virtual QStringList tableColumns(const QString &table) = 0;
     // A consistent copy of the whole database into a new file.
     virtual void backupTo(const QString &path) = 0;
+    // Requests a server has answered so far (an engine in the process has none).
+    virtual quint64 roundTrips() const { return 0; }
 };
 
 } // namespace tolvaris::engine

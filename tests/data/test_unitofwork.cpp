@@ -271,13 +271,13 @@ TEST(UnitOfWorkLocking, OutermostUnitTakesTheWriteLockAtOnce)
 
 TOLVARIS_ON_EVERY_ENGINE(UnitTest);
 
-// SQLite tells the connection of each row an UPDATE changed; a server's
-// connection learns it from the unit of work instead (not yet there).
+// The engine tells the connection of each row an UPDATE changed (a server
+// by the keys the statement returns).
 struct UpdateBroadcast : UnitTest {};
 
 TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
 {
-    Dataset list(QStringLiteral("list"), Statement("select * from khgx where ID>=2 order by ID"));
+    Dataset list(QStringLiteral("list"), Statement("select * from khgx where \"ID\">=2 order by \"ID\""));
     list.setConnection(c.get());
     list.open();
     QStringList changed;
@@ -287,7 +287,7 @@ TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     // Rolled back: nothing is read again.
     {
         UnitOfWork w(*c);
-        c->exec(QStringLiteral("update khgx set zlxr='回滚' where ID=3"));
+        c->exec(QStringLiteral("update khgx set zlxr='回滚' where \"ID\"=3"));
     }
     EXPECT_EQ(zlxr(list, 1), s("丙"));
     EXPECT_TRUE(changed.isEmpty());
@@ -296,7 +296,7 @@ TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     // but only after the commit.
     {
         UnitOfWork w(*c);
-        c->exec(QStringLiteral("update khgx set zlxr='新联系人' where ID=3"));
+        c->exec(QStringLiteral("update khgx set zlxr=? where \"ID\"=?"), {s("新联系人"), 3});
         EXPECT_EQ(zlxr(list, 1), s("丙"));
         w.commit();
     }
@@ -309,20 +309,36 @@ TEST_P(UpdateBroadcast, DirectUpdatesAreReadAgainByOpenDatasetsAfterCommit)
     d.moveTo(1);
     d.edit();
     d.setText(QStringLiteral("zlxr"), s("正在输入"));
-    c->exec(QStringLiteral("update khgx set zlxr='直接' where ID in (2, 3)"));
+    c->exec(QStringLiteral("update khgx set zlxr='直接' where \"ID\" in (2, 3)"));
     EXPECT_EQ(zlxr(list, 0), s("直接"));
     EXPECT_EQ(zlxr(list, 1), s("直接"));
     EXPECT_EQ(zlxr(d, 1), s("正在输入"));
     EXPECT_EQ(zlxr(d, 2), s("直接"));
     d.cancel();
 
-    // A whole column at once.
+    // A dataset's own post: the others holding the row read it again, the
+    // dataset that wrote it holds it as written.
+    QStringList ownChanges;
+    QObject::connect(&d, &Dataset::rowChanged, [&](int r) { ownChanges << QString::number(r); });
+    changed.clear();
+    {
+        UnitOfWork w(*c);
+        d.moveTo(1);
+        d.edit();
+        d.setText(QStringLiteral("zlxr"), s("保存"));
+        w.post(d);
+        w.commit();
+    }
+    EXPECT_EQ(zlxr(list, 0), s("保存"));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(ownChanges, QStringList{QStringLiteral("1")});
+
+    // A whole column at once, in a script of two statements.
     for (int i = 0; i < 20; ++i) c->exec(QStringLiteral("insert into khgx (khjc) values ('x')"));
     list.reopen(list.statement());
-    c->exec(QStringLiteral("update khgx set zlxr='全部'"));
+    c->exec(QStringLiteral("update khgx set zlxr='全部' where \"ID\" < 10; update khgx set zlxr='全部' where \"ID\" >= 10"));
     ASSERT_EQ(list.recordCount(), 22);
     for (int r = 0; r < list.recordCount(); ++r) EXPECT_EQ(zlxr(list, r), s("全部")) << r;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, UpdateBroadcast, ::testing::Values(::tolvaris::Engine::SQLite),
-                         ::tolvaris::test::engineName);
+TOLVARIS_ON_EVERY_ENGINE(UpdateBroadcast);
