@@ -2,6 +2,7 @@
 
 #include "netfs.h"
 #include "passwordfield.h"
+#include "serversettings.h"
 #include "services.h"
 #include "session.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tolvaris {
 
@@ -104,7 +106,6 @@ public:
         : path_(path), ini_(serverSettingsPathFor(path)), services_(services), options_(options), parent_(parent)
     {
         if (!options_.networkFileSystem) options_.networkFileSystem = networkFileSystemName;
-        if (!options_.connector) options_.connector = connectServer;
     }
 
     StartDatabase run()
@@ -151,15 +152,13 @@ private:
         return services_.messages->choice(parent_, icon, kNoticeTitle, text, buttons);
     }
 
-    // The dialog on `shown`; true when the user saved the settings.
-    bool editSettings(const ServerSettings &shown, ServerSettings *saved = nullptr)
+    // The dialog on `shown`; OK writes server.ini, and the settings into
+    // `saved` when given.
+    void editSettings(const ServerSettings &shown, ServerSettings *saved = nullptr)
     {
         ServerSettingsDialog dialog(*services_.messages, ini_, parent_);
-        dialog.setConnector(options_.connector);
         dialog.setSettings(shown);
-        if (services_.modal->run(dialog) != QDialog::Accepted) return false;
-        if (saved) *saved = dialog.settings();
-        return true;
+        if (services_.modal->run(dialog) == QDialog::Accepted && saved) *saved = dialog.settings();
     }
 
     // Several PCs on one file damage it: said before the file is made or opened.

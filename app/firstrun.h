@@ -4,7 +4,6 @@
 // server, and asks for the first (advanced) user of a new database. A file
 // that exists but is not a database of ours is reported and left alone.
 #include "database.h"
-#include "serversettings.h"
 
 #include <QDialog>
 #include <functional>
@@ -46,8 +45,6 @@ enum class DatabaseReady {
 struct StartOptions {
     // The network file system a path lies on, or "" (networkFileSystemName).
     std::function<QString(const QString &)> networkFileSystem;
-    // How the server dialog's 测试连接 connects (connectServer).
-    ServerConnector connector;
 };
 
 struct StartDatabase {

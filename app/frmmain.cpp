@@ -752,7 +752,7 @@ void TFrmMain::loadCounters()
     auto count = [this](Dataset &ds, const char *sql) {
         const Statement st(QString::fromUtf8(sql));
         ds.setStatement(st);
-        return ctx_.db().scalar(QStringLiteral("select count(*) from (%1)").arg(st.text), st.params).toString();
+        return ctx_.db().scalar(QStringLiteral("select count(*) from (%1) as counted").arg(st.text), st.params).toString();
     };
     auto show = [this](const char *label, const QString &text) {
         counters_.value(QString::fromLatin1(label))->setText(text);

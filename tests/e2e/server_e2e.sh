@@ -37,7 +37,7 @@ inside() {
     [ -n "$DIALOG" ] || fail "no server dialog after 连接到办公室服务器 (see server_e2e_question.png)"
 
     # 服务器地址 has the focus; Tab goes on to 端口 (its text selected),
-    # 数据库, 用户名 and 密码; Enter is OK.
+    # 数据库, 用户名, 密码, 加密 and 测试连接; Enter is OK.
     focus "$DIALOG"
     xdotool type --delay 15 "$PG_HOST"
     xdotool key Tab
@@ -48,10 +48,11 @@ inside() {
     xdotool type --delay 15 "$PG_USER"
     xdotool key Tab
     xdotool type --delay 15 "any-password"
-    sleep 0.3
-    shot server_e2e_dialog.png
+    xdotool key --delay 100 Tab Tab space
+    sleep 1
+    shot server_e2e_tested.png
     xdotool key Return
-    gone '^办公室服务器设置$' || fail "the server dialog stayed open (see server_e2e_dialog.png)"
+    gone '^办公室服务器设置$' || fail "the server dialog stayed open (see server_e2e_tested.png)"
     [ -f "$WORK/Data/server.ini" ] || fail "no server.ini written"
 
     # The database is empty: the office's first user.
