@@ -1,6 +1,8 @@
 #include "firstrun.h"
 
+#include "netfs.h"
 #include "passwordfield.h"
+#include "serversettings.h"
 #include "services.h"
 #include "session.h"
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tolvaris {
 
@@ -88,29 +91,200 @@ void FirstUserDialog::accept()
     QDialog::accept();
 }
 
-DatabaseReady openOrCreateDatabase(Session &session, const Services &services, QWidget *parent)
-{
-    const QString path = session.path();
-    if (!QFileInfo::exists(path)) {
-        if (!services.messages->question(parent, kNoticeTitle,
-                                         QStringLiteral("没有找到数据库文件：\r%1\r是否新建一个数据库？").arg(path)))
-            return DatabaseReady::Cancelled;
-        FirstUserDialog dialog(*services.messages, parent);
-        if (services.modal->run(dialog) != QDialog::Accepted) return DatabaseReady::Cancelled;
-        try {
-            createDatabase(path, dialog.user());
-        } catch (const DbError &e) {
-            services.messages->error(parent, kNoticeTitle, QStringLiteral("无法新建数据库：\r%1").arg(e.message()));
-            return DatabaseReady::Failed;
+namespace {
+const QString kCreate = QStringLiteral("新建数据库");
+const QString kConnect = QStringLiteral("连接到办公室服务器");
+const QString kQuit = QStringLiteral("退出");
+const QString kRetry = QStringLiteral("重试");
+const QString kSettings = QStringLiteral("服务器设置…");
+const QString kContinue = QStringLiteral("继续");
+
+// The steps of opening, with what they share.
+class Opener {
+public:
+    Opener(const QString &path, const Services &services, const StartOptions &options, QWidget *parent)
+        : path_(path), ini_(serverSettingsPathFor(path)), services_(services), options_(options), parent_(parent)
+    {
+        if (!options_.networkFileSystem) options_.networkFileSystem = networkFileSystemName;
+    }
+
+    StartDatabase run()
+    {
+        for (;;) {
+            std::optional<ServerSettings> server;
+            try {
+                server = readServerSettings(ini_);
+            } catch (const DbError &e) {
+                // Incomplete or unreadable: this PC is meant for a server, so
+                // the file is no way on.
+                if (ask(QMessageBox::Warning, e.message() + QStringLiteral("\r请更正服务器设置，或退出。"),
+                        {kSettings, kQuit})
+                    != 0)
+                    return {DatabaseReady::Cancelled, nullptr};
+                ServerSettings shown;
+                try {
+                    shown = serverSettingsAsWritten(ini_);
+                } catch (const DbError &) {
+                    // Unreadable: the fields start empty.
+                }
+                editSettings(shown);
+                continue;
+            }
+            if (server) return openServer(*server);
+            if (QFileInfo::exists(path_)) return openFile();
+            switch (ask(QMessageBox::Question,
+                        QStringLiteral("没有找到数据库文件：\r%1\r是否新建一个数据库？").arg(path_),
+                        {kCreate, kConnect, kQuit})) {
+            case 0: return createFile();
+            case 1:
+                // Saved: server.ini names the server now. Cancelled: the
+                // question again.
+                editSettings(ServerSettings{});
+                continue;
+            default: return {DatabaseReady::Cancelled, nullptr};
+            }
         }
     }
-    try {
-        session.open();
-    } catch (const DbError &e) {
-        services.messages->error(parent, kNoticeTitle, e.message());
-        return DatabaseReady::Failed;
+
+private:
+    int ask(QMessageBox::Icon icon, const QString &text, const QStringList &buttons)
+    {
+        return services_.messages->choice(parent_, icon, kNoticeTitle, text, buttons);
     }
-    return DatabaseReady::Open;
+
+    // The dialog on `shown`; OK writes server.ini, and the settings into
+    // `saved` when given.
+    void editSettings(const ServerSettings &shown, ServerSettings *saved = nullptr)
+    {
+        ServerSettingsDialog dialog(*services_.messages, ini_, parent_);
+        dialog.setSettings(shown);
+        if (services_.modal->run(dialog) == QDialog::Accepted && saved) *saved = dialog.settings();
+    }
+
+    // Several PCs on one file damage it: said before the file is made or opened.
+    bool acceptFileSystem()
+    {
+        const QString fs = options_.networkFileSystem(path_);
+        if (fs.isEmpty()) return true;
+        return ask(QMessageBox::Warning,
+                   QStringLiteral("数据库文件%1在网络文件系统（%2）上。\r"
+                                  "几台电脑同时使用同一个数据库文件会损坏它。几台电脑共用数据时，"
+                                  "请改用办公室服务器（系统功能中的“办公室服务器设置…”）。\r"
+                                  "只有这一台电脑使用这个文件时，可以继续。")
+                       .arg(path_, fs),
+                   {kContinue, kQuit})
+            == 0;
+    }
+
+    StartDatabase createFile()
+    {
+        if (!acceptFileSystem()) return {DatabaseReady::Cancelled, nullptr};
+        FirstUserDialog dialog(*services_.messages, parent_);
+        if (services_.modal->run(dialog) != QDialog::Accepted) return {DatabaseReady::Cancelled, nullptr};
+        try {
+            createDatabase(path_, dialog.user());
+        } catch (const DbError &e) {
+            services_.messages->error(parent_, kNoticeTitle, QStringLiteral("无法新建数据库：\r%1").arg(e.message()));
+            return {DatabaseReady::Failed, nullptr};
+        }
+        return open(DbTarget::file(path_));
+    }
+
+    StartDatabase openFile()
+    {
+        if (!acceptFileSystem()) return {DatabaseReady::Cancelled, nullptr};
+        return open(DbTarget::file(path_));
+    }
+
+    StartDatabase open(const DbTarget &target)
+    {
+        auto session = std::make_unique<Session>(target);
+        try {
+            session->open();
+        } catch (const DbError &e) {
+            services_.messages->error(parent_, kNoticeTitle, e.message());
+            return {DatabaseReady::Failed, nullptr};
+        }
+        return {DatabaseReady::Open, std::move(session)};
+    }
+
+    // Until the server's database is open or the user ends; the file is
+    // never a way out.
+    StartDatabase openServer(ServerSettings settings)
+    {
+        for (;;) {
+            const DbTarget target = DbTarget::server(settings);
+            bool empty = false;
+            try {
+                empty = serverDatabaseIsEmpty(*connectServer(target.location()));
+            } catch (const DbError &e) {
+                if (!e.isConnectionLost()) {
+                    if (!offerSettings(settings, e.message())) return {DatabaseReady::Cancelled, nullptr};
+                    continue;
+                }
+                if (!offerRetry(settings, e.message())) return {DatabaseReady::Cancelled, nullptr};
+                continue;
+            }
+            if (empty) {
+                // The office's first user.
+                FirstUserDialog dialog(*services_.messages, parent_);
+                if (services_.modal->run(dialog) != QDialog::Accepted) return {DatabaseReady::Cancelled, nullptr};
+                try {
+                    createServerDatabase(target.location(), dialog.user());
+                } catch (const DbError &e) {
+                    // Another PC may have made it meanwhile: look again.
+                    services_.messages->error(parent_, kNoticeTitle,
+                                              QStringLiteral("无法新建数据库：\r%1").arg(e.message()));
+                    continue;
+                }
+            }
+            auto session = std::make_unique<Session>(target);
+            try {
+                session->open();
+                return {DatabaseReady::Open, std::move(session)};
+            } catch (const DbError &e) {
+                const bool on = e.isConnectionLost() ? offerRetry(settings, e.message())
+                                                     : offerSettings(settings, e.message());
+                if (!on) return {DatabaseReady::Cancelled, nullptr};
+            }
+        }
+    }
+
+    // Out of reach: 重试, 服务器设置… or 退出; false for 退出.
+    bool offerRetry(ServerSettings &settings, const QString &why)
+    {
+        switch (ask(QMessageBox::Warning,
+                    QStringLiteral("无法连接到办公室服务器%1。\r%2\r请检查网络和服务器后重试。").arg(settings.display(), why),
+                    {kRetry, kSettings, kQuit})) {
+        case 0: return true;
+        case 1: editSettings(settings, &settings); return true;
+        default: return false;
+        }
+    }
+
+    // Reached, but the database is not one to use: 服务器设置… or 退出.
+    bool offerSettings(ServerSettings &settings, const QString &why)
+    {
+        if (ask(QMessageBox::Warning, why + QStringLiteral("\r请在服务器设置中填写另一个数据库，或退出。"),
+                {kSettings, kQuit})
+            != 0)
+            return false;
+        editSettings(settings, &settings);
+        return true;
+    }
+
+    QString path_;
+    QString ini_;
+    const Services &services_;
+    StartOptions options_;
+    QWidget *parent_;
+};
+} // namespace
+
+StartDatabase openStartDatabase(const QString &databasePath, const Services &services, const StartOptions &options,
+                                QWidget *parent)
+{
+    return Opener(databasePath, services, options, parent).run();
 }
 
 } // namespace tolvaris

@@ -20,6 +20,7 @@
 #include "reminderdata.h"
 #include "refdata.h"
 #include "reloadable.h"
+#include "serversettings.h"
 #include "version.h"
 
 #include <QApplication>
@@ -145,6 +146,8 @@ void TFrmMain::buildCommands()
     makeAction("actUserManagement", QStringLiteral("用户管理"), QStringLiteral("户"), kPurple);
     makeAction("actBackup", QStringLiteral("数据备份"), QStringLiteral("备"), kTeal);
     makeAction("actRestore", QStringLiteral("数据恢复"), QStringLiteral("恢"), kTeal);
+    // Advanced users only: shown at the first show when the user is one.
+    makeAction("actServerSettings", QStringLiteral("办公室服务器设置…"), QStringLiteral("服"), kTeal)->setVisible(false);
     makeAction("actExit", QStringLiteral("退出系统"), QStringLiteral("退"), kRed);
     // Customers.
     makeAction("actNewCustomer", QStringLiteral("新增客户"), QStringLiteral("新"), kBlue);
@@ -221,7 +224,7 @@ void TFrmMain::buildMenus()
     menuBar()->setObjectName(QStringLiteral("menuBar"));
 
     add(addMenu("menuSystem", QStringLiteral("系统功能")),
-        {"actUserManagement", "", "actBackup", "actRestore", "", "actExit"});
+        {"actUserManagement", "", "actBackup", "actRestore", "actServerSettings", "", "actExit"});
     add(addMenu("menuCustomers", QStringLiteral("客户关系")), {"actNewCustomer", "actCustomerList"});
 
     QMenu *policies = addMenu("menuPolicies", QStringLiteral("保单处理"));
@@ -508,6 +511,7 @@ void TFrmMain::connectCommands()
     });
     on("actBackup", [this] { backupDatabase(ctx_, this); });
     on("actRestore", [this] { restoreDatabase(ctx_, this, [this] { reloadAfterReplace(); }); });
+    on("actServerSettings", [this] { editOfficeServer(ctx_, this); });
     on("actExit", [this] { endProgram(); });
     on("actTrayExit", [this] { endProgram(); });
     on("actAbout", [this] {
@@ -724,6 +728,7 @@ void TFrmMain::firstShow()
 
     ctx_.state->updateRightsText();
     command(QStringLiteral("actRestore"))->setEnabled(!ctx_.state->IsOrdinaryUser);
+    command(QStringLiteral("actServerSettings"))->setVisible(!ctx_.state->IsOrdinaryUser);
 
     loadCounters();
     layoutBackground();
@@ -747,7 +752,7 @@ void TFrmMain::loadCounters()
     auto count = [this](Dataset &ds, const char *sql) {
         const Statement st(QString::fromUtf8(sql));
         ds.setStatement(st);
-        return ctx_.db().scalar(QStringLiteral("select count(*) from (%1)").arg(st.text), st.params).toString();
+        return ctx_.db().scalar(QStringLiteral("select count(*) from (%1) as counted").arg(st.text), st.params).toString();
     };
     auto show = [this](const char *label, const QString &text) {
         counters_.value(QString::fromLatin1(label))->setText(text);

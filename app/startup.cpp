@@ -53,12 +53,13 @@ namespace {
 // are gone when it returns.
 int runProgram(const Services &services)
 {
-    Session session(databasePathFor(QCoreApplication::applicationDirPath()));
-    switch (openOrCreateDatabase(session, services)) {
+    StartDatabase opened = openStartDatabase(databasePathFor(QCoreApplication::applicationDirPath()), services);
+    switch (opened.ready) {
     case DatabaseReady::Open: break;
     case DatabaseReady::Cancelled: return 0;
     case DatabaseReady::Failed: return 1;
     }
+    Session &session = *opened.session;
     DataModule1() = &session.dm();
     // Cleared after the windows are gone and before the session goes.
     const std::unique_ptr<TDataModule1 *, void (*)(TDataModule1 **)> moduleRef(

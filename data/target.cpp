@@ -59,13 +59,13 @@ QString serverSettingsPathFor(const QString &databasePath)
     return QFileInfo(databasePath).absoluteDir().filePath(kFileName);
 }
 
-std::optional<ServerSettings> readServerSettings(const QString &iniPath)
+ServerSettings serverSettingsAsWritten(const QString &iniPath)
 {
     QFile f(iniPath);
-    if (!f.exists()) return std::nullopt;
+    ServerSettings s;
+    if (!f.exists()) return s;
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("无法读取服务器设置文件%1：%2").arg(iniPath, f.errorString()));
-    ServerSettings s;
     bool havePort = false;
     // key=value per line; a value is taken as written (a password may hold
     // any character but a line break), so no quoting and no lists.
@@ -92,6 +92,13 @@ std::optional<ServerSettings> readServerSettings(const QString &iniPath)
         else if (key == QLatin1String("sslmode")) s.sslMode = value.trimmed().toLower();
     }
     if (!havePort) s.port = 5432;
+    return s;
+}
+
+std::optional<ServerSettings> readServerSettings(const QString &iniPath)
+{
+    if (!QFile::exists(iniPath)) return std::nullopt;
+    ServerSettings s = serverSettingsAsWritten(iniPath);
     const QString why = s.problem();
     if (!why.isEmpty()) throw DbError(QStringLiteral("服务器设置文件%1不完整：%2").arg(iniPath, why));
     return s;

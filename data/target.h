@@ -32,6 +32,10 @@ QString serverSettingsPathFor(const QString &databasePath);
 // is there but incomplete throws DbError with the reason, so that a PC meant
 // for the server never quietly falls back to a local file.
 std::optional<ServerSettings> readServerSettings(const QString &iniPath);
+// What `iniPath` holds as written, complete or not (to show an incomplete
+// file for correction), with the defaults for what it lacks; the defaults
+// alone when there is no such file. Throws DbError when it cannot be read.
+ServerSettings serverSettingsAsWritten(const QString &iniPath);
 // Replaces the file as a whole (written beside it, then renamed), mode 0600.
 // Throws DbError when it cannot be written.
 void writeServerSettings(const QString &iniPath, const ServerSettings &s);

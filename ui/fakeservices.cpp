@@ -1,6 +1,7 @@
 #include "fakeservices.h"
 
 #include <QDialog>
+#include <stdexcept>
 
 namespace tolvaris {
 
@@ -70,12 +71,37 @@ void FakeMessages::error(QWidget *parent, const QString &title, const QString &t
     record(c);
 }
 
+int FakeMessages::choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                         const QStringList &buttons)
+{
+    ServiceCall c;
+    c.kind = ServiceCall::Kind::Choice;
+    c.parent = parent;
+    c.title = title;
+    c.text = text;
+    c.icon = icon;
+    c.choices = buttons;
+    int index = 0;
+    if (!choiceAnswers.empty()) {
+        const QString wanted = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        index = int(buttons.indexOf(wanted));
+        if (index < 0)
+            throw std::invalid_argument(
+                QStringLiteral("no button \"%1\" in \"%2\"").arg(wanted, buttons.join(u',')).toStdString());
+    }
+    c.answer = buttons.value(index);
+    record(c);
+    return index;
+}
+
 std::vector<ServiceCall> FakeMessages::messages() const
 {
     std::vector<ServiceCall> out;
     for (const auto &c : calls)
         if (c.kind == ServiceCall::Kind::Information || c.kind == ServiceCall::Kind::Question
-            || c.kind == ServiceCall::Kind::YesNo || c.kind == ServiceCall::Kind::Error)
+            || c.kind == ServiceCall::Kind::YesNo || c.kind == ServiceCall::Kind::Error
+            || c.kind == ServiceCall::Kind::Choice)
             out.push_back(c);
     return out;
 }

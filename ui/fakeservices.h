@@ -13,17 +13,19 @@
 namespace tolvaris {
 
 struct ServiceCall {
-    enum class Kind { Information, Question, YesNo, Error, SaveFile, OpenFile, Modal };
+    enum class Kind { Information, Question, YesNo, Error, SaveFile, OpenFile, Modal, Choice };
     Kind kind = Kind::Information;
     QPointer<QWidget> parent;
     QString title;                 // message/dialog title; a modal dialog's window title
     QString text;                  // message text as passed ("\r" kept); a modal dialog's objectName
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    QStringList choices;           // a choice's button captions, in order
     QString filter;                // file dialogs
     QString proposedName;          // save dialog
     QString defaultExtension;      // save dialog
-    QString answer;                // what the fake answered: "OK"/"Cancel", "Yes"/"No", a path, a result code
+    QString answer;                // what the fake answered: "OK"/"Cancel", "Yes"/"No", a path, a result code,
+                                   // a choice's caption
 };
 
 using CallLog = std::vector<ServiceCall>;
@@ -46,13 +48,19 @@ class FakeMessages : public MessageService, public FakeBase {
 public:
     std::deque<bool> answers;     // for questions, in order; true = OK or 是
     bool defaultAnswer = true;    // when `answers` is empty
+    // For choices, in order: the caption of the button pressed. With none
+    // left, the first button (Enter). A caption the box does not offer
+    // throws std::invalid_argument: the script and the window disagree.
+    std::deque<QString> choiceAnswers;
 
     void information(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
     bool yesNo(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
+    int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+               const QStringList &buttons) override;
 
-    // The message calls only (information, questions, error), in order.
+    // The message calls only (information, questions, choices, error), in order.
     std::vector<ServiceCall> messages() const;
     // The same as "title|text", the form tests compare with.
     QStringList texts() const;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -90,6 +91,33 @@ bool QtMessageService::yesNo(QWidget *parent, const QString &title, const QStrin
 void QtMessageService::error(QWidget *parent, const QString &title, const QString &text)
 {
     makeBox(MessageKind::Error, parent, title, text)->exec();
+}
+
+std::unique_ptr<QMessageBox> QtMessageService::makeChoiceBox(QMessageBox::Icon icon, QWidget *parent,
+                                                             const QString &title, const QString &text,
+                                                             const QStringList &buttons)
+{
+    qCInfo(lcMessages).noquote() << title + QLatin1Char('|') + messageDisplayText(text).replace(u'\n', u' ');
+    auto box = std::make_unique<QMessageBox>(icon, title, messageDisplayText(text), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    // One role for all, so that every platform's layout keeps them in the
+    // order given.
+    QList<QPushButton *> added;
+    for (const QString &caption : buttons) added << box->addButton(caption, QMessageBox::ActionRole);
+    if (!added.isEmpty()) {
+        box->setDefaultButton(added.first());
+        box->setEscapeButton(added.last());
+    }
+    return box;
+}
+
+int QtMessageService::choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                             const QStringList &buttons)
+{
+    auto box = makeChoiceBox(icon, parent, title, text, buttons);
+    box->exec();
+    const int i = int(box->buttons().indexOf(box->clickedButton()));
+    return i < 0 ? int(buttons.size()) - 1 : i;
 }
 
 // ---------------------------------------------------------------- files

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QDialog;
@@ -37,6 +38,11 @@ public:
     // true when the user answered 是.
     virtual bool yesNo(QWidget *parent, const QString &title, const QString &text) = 0;
     virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A choice among `buttons` (their captions, in order, at least one):
+    // the index of the one pressed. Enter presses the first; Esc and
+    // closing the box the last.
+    virtual int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                       const QStringList &buttons) = 0;
 };
 
 class FileService {
@@ -119,9 +125,13 @@ public:
     bool question(QWidget *parent, const QString &title, const QString &text) override;
     bool yesNo(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
+    int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+               const QStringList &buttons) override;
     // The box a call shows (built but not shown), for the look to be checked.
     static std::unique_ptr<QMessageBox> makeBox(MessageKind kind, QWidget *parent, const QString &title,
                                                 const QString &text);
+    static std::unique_ptr<QMessageBox> makeChoiceBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                                      const QString &text, const QStringList &buttons);
 };
 
 class QtFileService : public FileService {

@@ -137,7 +137,7 @@ TEST(MainWindow, CaptionsOfMenusToolBarNavigationAndTray)
     EXPECT_FALSE(f.win->windowIcon().isNull());
 
     const std::vector<std::pair<const char *, const char *>> menus = {
-        {"系统功能", "用户管理,-,数据备份,数据恢复,-,退出系统"},
+        {"系统功能", "用户管理,-,数据备份,数据恢复,办公室服务器设置…,-,退出系统"},
         {"客户关系", "新增客户,客户列表"},
         {"保单处理", "保单新增[车险投保单,非车险投保单],保单查询"},
         {"收付结算", "实收保费,公司结费,费用支付,公司退费"},
@@ -289,6 +289,8 @@ TEST(MainWindow, RightsDecideRestoreAndCommandsOpenTheirWindows)
         f.show();
         EXPECT_EQ(f.label("paneRights"), QString::fromUtf8(c.rights));
         EXPECT_EQ(f.cmd("actRestore")->isEnabled(), c.restore);
+        // The office server's settings: advanced users only, and not even seen by the others.
+        EXPECT_EQ(f.cmd("actServerSettings")->isVisible(), c.restore);
         EXPECT_TRUE(f.cmd("actUserManagement")->isEnabled());
         EXPECT_TRUE(f.cmd("actBackup")->isEnabled());
 
@@ -306,6 +308,12 @@ TEST(MainWindow, RightsDecideRestoreAndCommandsOpenTheirWindows)
         }
         EXPECT_EQ(calls.join(QLatin1Char(',')),
                   QStringLiteral("TFrmAdmin,TFrmAbout,save") + (c.restore ? QStringLiteral(",open") : QString()));
+        if (c.restore) {
+            f.fake.log.clear();
+            f.cmd("actServerSettings")->trigger();
+            ASSERT_EQ(f.fake.log.size(), 1u);
+            EXPECT_EQ(f.fake.log[0].text, QStringLiteral("ServerSettingsDialog"));
+        }
     }
 }
 

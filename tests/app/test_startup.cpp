@@ -134,20 +134,23 @@ TEST(FirstRun, CreatesTheDatabaseWithAnAdvancedFirstUser)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data/data.dat"));
     FakeServices fake;
-    fake.messages.answers = {true};
+    fake.messages.choiceAnswers = {QStringLiteral("新建数据库")};
     fake.modal.scripts.push_back([](QDialog &d) {
         fillFirstUser(d, QStringLiteral(" 张经理 "), QStringLiteral("Pw'1"), QStringLiteral("Pw'1"));
         QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
         return d.result();
     });
-    Session session(path);
-    ASSERT_EQ(openOrCreateDatabase(session, fake.services()), DatabaseReady::Open);
+    StartDatabase opened = openStartDatabase(path, fake.services());
+    ASSERT_EQ(opened.ready, DatabaseReady::Open);
+    Session &session = *opened.session;
     ASSERT_TRUE(session.isOpen());
+    EXPECT_EQ(session.path(), path);
 
     ASSERT_EQ(fake.log.size(), 2u);
-    EXPECT_EQ(fake.log[0].kind, ServiceCall::Kind::Question);
+    EXPECT_EQ(fake.log[0].kind, ServiceCall::Kind::Choice);
     EXPECT_EQ(fake.log[0].title, QStringLiteral("提示"));
-    EXPECT_TRUE(fake.log[0].text.contains(path));
+    EXPECT_EQ(fake.log[0].text, QStringLiteral("没有找到数据库文件：\r%1\r是否新建一个数据库？").arg(path));
+    EXPECT_EQ(fake.log[0].icon, QMessageBox::Question);
     EXPECT_EQ(fake.log[1].kind, ServiceCall::Kind::Modal);
     EXPECT_EQ(fake.log[1].text, QStringLiteral("FirstUserDialog"));
 
@@ -172,22 +175,22 @@ TEST(FirstRun, CreatesTheDatabaseWithAnAdvancedFirstUser)
 
 TEST(FirstRun, DecliningEndsWithoutAFile)
 {
-    struct Case { const char *what; bool createAnswer; bool dialogAccepts; int calls; };
+    struct Case { const char *what; const char *answer; int calls; };
     const Case cases[] = {
-        {"question cancelled", false, false, 1},
-        {"user dialog cancelled", true, false, 2},
+        {"退出", "退出", 1},
+        {"user dialog cancelled", "新建数据库", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data/data.dat"));
         FakeServices fake;
-        fake.messages.answers = {c.createAnswer};
+        fake.messages.choiceAnswers = {QString::fromUtf8(c.answer)};
         fake.modal.scripts.push_back(FakeModalRunner::rejectAfter(
             [](QDialog &d) { fillFirstUser(d, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")); }));
-        Session session(path);
-        EXPECT_EQ(openOrCreateDatabase(session, fake.services()), DatabaseReady::Cancelled);
-        EXPECT_FALSE(session.isOpen());
+        const StartDatabase opened = openStartDatabase(path, fake.services());
+        EXPECT_EQ(opened.ready, DatabaseReady::Cancelled);
+        EXPECT_EQ(opened.session, nullptr);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(int(fake.log.size()), c.calls);
     }
@@ -212,9 +215,9 @@ TEST(FirstRun, FileThatIsNotOursIsReportedAndLeftAlone)
         c.make(path);
         const QByteArray before = readAll(path);
         FakeServices fake;
-        Session session(path);
-        EXPECT_EQ(openOrCreateDatabase(session, fake.services()), DatabaseReady::Failed);
-        EXPECT_FALSE(session.isOpen());
+        const StartDatabase opened = openStartDatabase(path, fake.services());
+        EXPECT_EQ(opened.ready, DatabaseReady::Failed);
+        EXPECT_EQ(opened.session, nullptr);
         ASSERT_EQ(fake.log.size(), 1u);  // no offer to create: the file exists
         EXPECT_EQ(fake.log[0].kind, ServiceCall::Kind::Error);
         EXPECT_EQ(fake.log[0].title, QStringLiteral("提示"));

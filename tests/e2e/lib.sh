@@ -69,6 +69,46 @@ expect_saved() {
     gone "$editor" || fail "the editor stayed open after the save (see $shot_name)"
     kill -0 "$PID" 2>/dev/null || fail "the program ended after the save"
 }
+# In the motor policy editor EDITOR just opened by F2: fills a policy along
+# the Enter chain and saves it with Enter on "保存". NUMBER, INSURED and
+# CONTACT are typed; SOURCE is typed as "业务来源：" ("": the first of the
+# list, for a database that has some). Screenshots are named PREFIX_*.png.
+enter_motor_policy() {
+    local editor=$1 number=$2 insured=$3 contact=$4 source=$5 prefix=$6
+    focus "$editor"
+    # The editor opens on "业务来源：". Enter then walks the chain:
+    # "车辆种类：" (Down: "个人车辆"), "保单号：", "被保险人：", "行驶证车主："
+    # (a copy of the insured), "证件类型：" (Down: "居民身份证"), "证件号码：",
+    # "联系人：".
+    if [ -n "$source" ]; then xdotool type --delay 15 "$source"; else xdotool key Down; fi
+    xdotool key --delay 30 Return Down Return
+    xdotool type --delay 15 "$number"
+    xdotool key Return
+    xdotool type --delay 15 "$insured"
+    xdotool key --delay 30 Return Return Down Return
+    xdotool type --delay 15 110101199001011234
+    xdotool key Return
+    xdotool type --delay 15 "$contact"
+    sleep 0.3
+    shot "${prefix}_insured.png"
+
+    # 37 steps on to the cover start on "基本险信息" (both dates start as
+    # today, which the save refuses), then the end, then the premium on "帐务".
+    press Return 37
+    xdotool type --delay 15 2027-01-01
+    xdotool key Return
+    xdotool type --delay 15 2027-12-31
+    xdotool key Return
+    xdotool type --delay 15 1234.56
+    sleep 0.3
+    shot "${prefix}_accounts.png"
+
+    # The accounts tab's chain (issue date, four ratios with their amounts,
+    # ten settlement rows of amount, way and date) ends on "保存", which
+    # takes Enter.
+    press Return 40
+    xdotool key Return
+}
 # How many POSIX locks the program (PID) holds on FILE, from /proc/locks.
 locks_on() {
     local ino

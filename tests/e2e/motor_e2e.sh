@@ -22,39 +22,7 @@ inside() {
     xdotool key F2
     EDITOR=$(find_window '^机动车辆保险投保单$') || true
     [ -n "$EDITOR" ] || fail "F2 did not open the motor policy editor"
-    focus "$EDITOR"
-
-    # The editor opens on "业务来源："; Down picks the first source. Enter
-    # then walks the chain: "车辆种类：" (Down: "个人车辆"), "保单号：",
-    # "被保险人：", "行驶证车主：" (a copy of the insured), "证件类型："
-    # (Down: "居民身份证"), "证件号码：", "联系人：".
-    xdotool key --delay 30 Down Return Down Return
-    xdotool type --delay 15 "$NUMBER"
-    xdotool key Return
-    xdotool type --delay 15 "$INSURED"
-    xdotool key --delay 30 Return Return Down Return
-    xdotool type --delay 15 110101199001011234
-    xdotool key Return
-    xdotool type --delay 15 "$CONTACT"
-    sleep 0.3
-    shot motor_e2e_insured.png
-
-    # 37 steps on to the cover start on "基本险信息" (both dates start as
-    # today, which the save refuses), then the end, then the premium on "帐务".
-    press Return 37
-    xdotool type --delay 15 2027-01-01
-    xdotool key Return
-    xdotool type --delay 15 2027-12-31
-    xdotool key Return
-    xdotool type --delay 15 1234.56
-    sleep 0.3
-    shot motor_e2e_accounts.png
-
-    # The accounts tab's chain (issue date, four ratios with their amounts,
-    # ten settlement rows of amount, way and date) ends on "保存", which
-    # takes Enter.
-    press Return 40
-    xdotool key Return
+    enter_motor_policy "$EDITOR" "$NUMBER" "$INSURED" "$CONTACT" "" motor_e2e
 
     expect_saved '^机动车辆保险投保单$' motor_e2e_saved.png
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -164,6 +165,63 @@ TEST(QtMessageService, BoxesReadChineseAndBreakLinesAtCarriageReturn)
     EXPECT_EQ(info->icon(), QMessageBox::Information);
     EXPECT_EQ(info->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(info->text(), QStringLiteral("a\nb"));
+}
+
+TEST(QtMessageService, AChoiceKeepsItsButtonsInOrderEnterTakesTheFirstAndEscTheLast)
+{
+    const QStringList captions{QStringLiteral("重试"), QStringLiteral("服务器设置…"), QStringLiteral("退出")};
+    auto box = QtMessageService::makeChoiceBox(QMessageBox::Warning, nullptr, QStringLiteral("提示"),
+                                               QStringLiteral("无法连接<b>\r重试？"), captions);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->text(), QStringLiteral("无法连接<b>\n重试？"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->show();
+    // As laid out, left to right.
+    QList<QAbstractButton *> shown = box->buttons();
+    std::sort(shown.begin(), shown.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+    QStringList order;
+    for (auto *b : shown) order << b->text();
+    EXPECT_EQ(order, captions);
+    EXPECT_EQ(box->defaultButton(), shown.first());
+    EXPECT_EQ(box->escapeButton(), shown.last());
+    box->hide();
+
+    QtMessageService m;
+    struct Case { const char *what; std::function<void(QMessageBox *)> act; int index; };
+    const Case cases[] = {
+        {"second clicked", [](QMessageBox *b) { buttonWithText(b, QStringLiteral("服务器设置…"))->click(); }, 1},
+        {"Enter", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, 0},
+        {"Esc", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        whenModalOpens([&c](QWidget *w) {
+            auto *b = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(b, nullptr);
+            c.act(b);
+        });
+        EXPECT_EQ(m.choice(nullptr, QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"), captions), c.index);
+    }
+}
+
+TEST(FakeServices, ChoicesAreAnsweredByCaptionAndTheFirstWhenUnscripted)
+{
+    FakeMessages messages;
+    const QStringList captions{QStringLiteral("新建数据库"), QStringLiteral("连接到办公室服务器"), QStringLiteral("退出")};
+    messages.choiceAnswers = {QStringLiteral("退出"), QStringLiteral("新建")};
+    EXPECT_EQ(messages.choice(nullptr, QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("a"), captions), 2);
+    // A caption the box does not offer is the script's fault, not an answer.
+    EXPECT_THROW(messages.choice(nullptr, QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("b"), captions),
+                 std::invalid_argument);
+    EXPECT_EQ(messages.choice(nullptr, QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("c"), captions), 0);
+    const auto calls = messages.messages();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, ServiceCall::Kind::Choice);
+    EXPECT_EQ(calls[0].choices, captions);
+    EXPECT_EQ(calls[0].answer, QStringLiteral("退出"));
+    EXPECT_EQ(calls[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(calls[1].answer, QStringLiteral("新建数据库"));
+    EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("提示|a"), QStringLiteral("提示|c")}));
 }
 
 TEST(QtMessageService, QuestionIsTrueOnlyForOk)
