@@ -109,7 +109,11 @@ private:
 class SqliteDriver final : public Driver {
 public:
     explicit SqliteDriver(sqlite3 *db) : db_(db) {}
-    ~SqliteDriver() override { sqlite3_close_v2(db_); }
+    ~SqliteDriver() override
+    {
+        commit_.reset();
+        sqlite3_close_v2(db_);
+    }
 
     const Dialect &dialect() const override { return kSqliteDialect; }
 
@@ -136,6 +140,14 @@ public:
     bool inTransaction() const override { return !sqlite3_get_autocommit(db_); }
     QString lastError() const override { return errorText(db_); }
     void setBusyTimeout(int ms) override { sqlite3_busy_timeout(db_, ms); }
+
+    // Every save ends here: prepared once.
+    void commit() override
+    {
+        if (!commit_) commit_ = prepare("COMMIT");
+        commit_->reset();
+        commit_->step();
+    }
 
     void setUpdateHook(UpdateHook hook, void *ctx) override
     {
@@ -220,6 +232,7 @@ private:
     }
 
     sqlite3 *db_;
+    std::unique_ptr<Statement> commit_;
     UpdateHook hook_ = nullptr;
     void *ctx_ = nullptr;
 };
