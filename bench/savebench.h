@@ -142,7 +142,8 @@ struct BenchSession {
     AppState state;
     Context ctx;
 
-    explicit BenchSession(const QString &path) : session(path), ctx{fake.services(), &session, &state}
+    explicit BenchSession(const QString &target)
+        : session(DbTarget::fromArgument(target)), ctx{fake.services(), &session, &state}
     {
         state.CurrentUser = u8("admin");
         state.IsOrdinaryUser = false;
@@ -305,9 +306,16 @@ struct BareRun {
     std::vector<double> preparedEachUs;  // the data layer's statements, each prepared per save
 };
 
+// The editor's two rows stored again bare, with another number.
+class BareSave {
+public:
+    virtual ~BareSave() = default;
+    virtual void save(const QByteArray &number, bool withCheck) = 0;
+};
+
 // The editor's two rows again, through statements prepared once, on a
 // connection set up as the program's (WAL, synchronous=NORMAL).
-class BareSaver {
+class BareSaver : public BareSave {
 public:
     BareSaver(const KindFacts &kind, const QString &editorCopy, const QString &path)
     {
@@ -341,7 +349,7 @@ public:
     const BoundRow &policyText() const { return *policyText_; }
     const BoundRow &customerText() const { return *customerText_; }
 
-    void save(const QByteArray &number, bool withCheck)
+    void save(const QByteArray &number, bool withCheck) override
     {
         if (withCheck) {
             sqlite3_bind_text(exists_, 1, number.constData(), int(number.size()), SQLITE_STATIC);
@@ -371,13 +379,99 @@ private:
                  *exists_ = nullptr;
 };
 
+// The editor's two rows again on the server, through libpq: BEGIN, the two
+// inserts prepared once, COMMIT; each a round trip, as a plain client
+// writes them.
+class PgBareSaver : public BareSave {
+public:
+    PgBareSaver(const KindFacts &kind, const QString &url) : c_(openServerBare(url))
+    {
+        policy_ = lastRow(kind.table, u8("id"), u8("保单号"));
+        customer_ = lastRow(kCustomerTable, kCustomerKey, kCustomerNumber);
+        prepareInsert("ins_policy", kind.table, policy_);
+        prepareInsert("ins_customer", kCustomerTable, customer_);
+        const QByteArray exists = (u8("select 1 from \"") + kind.table + u8("\" where \"保单号\"=$1 limit 1")).toUtf8();
+        PQclear(pgCheck(c_, PQprepare(c_, "exists", exists.constData(), 0, nullptr), "prepare"));
+    }
+    ~PgBareSaver() override { PQfinish(c_); }
+
+    void save(const QByteArray &number, bool withCheck) override
+    {
+        if (withCheck) {
+            const char *v[] = {number.constData()};
+            PGresult *r = pgCheck(c_, PQexecPrepared(c_, "exists", 1, v, nullptr, nullptr, 0), "exists");
+            if (PQntuples(r) > 0) std::exit(1);
+            PQclear(r);
+        }
+        PQclear(pgCheck(c_, PQexec(c_, "BEGIN"), "begin"));
+        insert("ins_customer", customer_, number);
+        insert("ins_policy", policy_, number);
+        PQclear(pgCheck(c_, PQexec(c_, "COMMIT"), "commit"));
+    }
+
+private:
+    struct Row {
+        QStringList columns;
+        std::vector<QByteArray> text;
+        std::vector<bool> null;
+        int numberColumn = -1;
+    };
+
+    Row lastRow(const QString &table, const QString &key, const QString &numberColumn)
+    {
+        Row row;
+        const QByteArray sql =
+            (u8("select * from \"") + table + u8("\" order by \"") + key + u8("\" desc limit 1")).toUtf8();
+        PGresult *r = pgCheck(c_, PQexec(c_, sql.constData()), "last row");
+        for (int c = 0; c < PQnfields(r); ++c) {
+            const QString name = QString::fromUtf8(PQfname(r, c));
+            if (name.compare(key, Qt::CaseInsensitive) == 0) continue;
+            if (name == numberColumn) row.numberColumn = int(row.columns.size());
+            row.columns << name;
+            row.null.push_back(PQgetisnull(r, 0, c));
+            row.text.emplace_back(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+        }
+        PQclear(r);
+        if (row.numberColumn < 0) std::exit(1);
+        return row;
+    }
+
+    void prepareInsert(const char *name, const QString &table, const Row &row)
+    {
+        QStringList names, marks;
+        for (int i = 0; i < row.columns.size(); ++i) {
+            names << u8("\"") + row.columns[i] + u8("\"");
+            marks << u8("$") + QString::number(i + 1);
+        }
+        const QByteArray sql = (u8("insert into \"") + table + u8("\" (") + names.join(u8(",")) + u8(") values (")
+                                + marks.join(u8(",")) + u8(")"))
+                                   .toUtf8();
+        PQclear(pgCheck(c_, PQprepare(c_, name, sql.constData(), 0, nullptr), "prepare insert"));
+    }
+
+    void insert(const char *name, const Row &row, const QByteArray &number)
+    {
+        std::vector<const char *> v(row.text.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = int(i) == row.numberColumn ? number.constData() : row.null[i] ? nullptr : row.text[i].constData();
+        PQclear(pgCheck(c_, PQexecPrepared(c_, name, int(v.size()), v.data(), nullptr, nullptr, 0), name));
+    }
+
+    PGconn *c_;
+    Row policy_, customer_;
+};
+
 struct EditorRun {
     double constructUs = 0;      // the one window's construction
     double firstSaveUs = 0;      // the first save (opens ADOQuery1)
     std::vector<double> saveUs;  // the saves after it
     std::vector<double> saveCpuUs;
     std::vector<double> bareCpuUs;  // the bare transaction after the same filling, between the saves
+    std::vector<double> bareUs;
     QString path;                // the copy the saves went into
+    qint64 firstSaveTrips = 0;   // round trips to the database of the first save
+    qint64 tripsBefore = 0;
+    double steadyTrips = 0;      // of each later save (filling and clearing included)
 };
 
 // Saves one after another in one window, with the save-and-new button.
@@ -385,7 +479,8 @@ struct EditorRun {
 // runs on its own copy (`barePath`): where a program meets it, right after
 // a user's filling, and under the same load as the saves around it.
 template <class Editor>
-EditorRun runEditorSaveAndNew(const SaveBench<Editor> &bench, const QString &path, const QString &barePath, int saves)
+EditorRun runEditorSaveAndNew(const SaveBench<Editor> &bench, const QString &path, const QString &barePath, int saves,
+                              std::function<std::unique_ptr<BareSave>()> makeBare = {})
 {
     const KindFacts &kind = kindFacts(Editor::kKind);
     EditorRun r;
@@ -405,7 +500,8 @@ EditorRun runEditorSaveAndNew(const SaveBench<Editor> &bench, const QString &pat
     editor.show();
     QApplication::processEvents();
 
-    std::unique_ptr<BareSaver> bare;
+    std::unique_ptr<BareSave> bare;
+    const qint64 trips0 = b.session.connection().roundTrips();
     const QString count = u8("select count(*) from ") + kind.table;
     const qint64 before = b.session.connection().scalar(count).toLongLong();
     for (int i = 0; i <= saves; ++i) {
@@ -419,20 +515,26 @@ EditorRun runEditorSaveAndNew(const SaveBench<Editor> &bench, const QString &pat
         if (i == 0) {
             r.firstSaveUs = us;
             // The bare rows are the ones the editor stores.
-            bare = std::make_unique<BareSaver>(kind, path, barePath);
+            bare = makeBare ? makeBare() : std::make_unique<BareSaver>(kind, path, barePath);
+            r.firstSaveTrips = b.session.connection().roundTrips() - trips0;
         } else {
             r.saveUs.push_back(us);
             r.saveCpuUs.push_back(cpu);
         }
         QApplication::processEvents();
+        if (i == 0) r.tripsBefore = b.session.connection().roundTrips();
 
         bench.fill(editor, policyNumber(kind, 7, i), i);
         QApplication::processEvents();
         const QByteArray number = policyNumber(kind, 7, i).toUtf8();
         const auto [bareUs, bareCpu] = timeSave([&] { bare->save(number, false); });
-        if (i > 0) r.bareCpuUs.push_back(bareCpu);
+        if (i > 0) {
+            r.bareCpuUs.push_back(bareCpu);
+            r.bareUs.push_back(bareUs);
+        }
         QApplication::processEvents();
     }
+    r.steadyTrips = double(b.session.connection().roundTrips() - r.tripsBefore) / std::max(saves, 1);
     const qint64 after = b.session.connection().scalar(count).toLongLong();
     if (after - before != saves + 1) {
         std::fprintf(stderr, "expected %d new policies, found %lld\n", saves + 1, after - before);
@@ -559,6 +661,38 @@ inline void quietHandler(QtMsgType type, const QMessageLogContext &, const QStri
 
 } // namespace save
 
+// On a server the editor's saves and the bare ones go into the demo itself,
+// under numbers the demo never uses, which are removed before and after.
+template <class Editor>
+int runServerSaveBench(const SaveBench<Editor> &bench, const QString &url, int saves)
+{
+    const KindFacts &kind = kindFacts(Editor::kKind);
+    auto tidy = [&] {
+        auto c = openDatabase(DbTarget::fromArgument(url));
+        c->exec(u8("delete from ") + quoteIdent(kind.table) + u8(" where ") + quoteIdent(u8("保单号")) + u8(" like '99%'"));
+        c->exec(u8("delete from khgx where baodanhao like '99%'"));
+    };
+    tidy();
+    std::printf("%s, %d saves, on the server %s\n", bench.title, saves, qPrintable(urlWithoutPassword(url)));
+    std::printf("\neditor, one window, %s per policy:\n", bench.saveNew);
+    const EditorRun editor = runEditorSaveAndNew(bench, url, url, saves, [&] {
+        return std::unique_ptr<BareSave>(new PgBareSaver(kind, url));
+    });
+    tidy();
+    std::printf("  first save (opens ADOQuery1 for appending): %.1f us, %lld round trips\n", editor.firstSaveUs,
+                (long long)editor.firstSaveTrips);
+    printStats("save (check + two rows + clear for next)", editor.saveUs);
+    printStats("  the same, CPU time", editor.saveCpuUs);
+    printStats("bare transaction after the same filling", editor.bareUs);
+    printStats("  the same, CPU time", editor.bareCpuUs);
+    const double e = stats(editor.saveUs).median, b = stats(editor.bareUs).median;
+    std::printf("\nround trips per save (the database's replies waited for): %.1f; the bare transaction: 4\n",
+                editor.steadyTrips);
+    std::printf("median editor save %.1f us / bare %.1f us = %.2f wall (target <= 3); CPU %.2f\n", e, b, e / b,
+                stats(editor.saveCpuUs).median / stats(editor.bareCpuUs).median);
+    return 0;
+}
+
 // The whole program: every run on its own copy of the demo, then the
 // figures side by side.
 template <class Editor>
@@ -572,8 +706,10 @@ int runSaveBench(int argc, char **argv, const SaveBench<Editor> &bench)
     const QByteArray usage = QByteArray(bench.program) +
         " DATABASE [SAVES]\n"
         "  DATABASE: tolvaris-db demo FILE --customers 100000 --policies 100000 --seed 7";
-    const QString demo = QFileInfo(fileArg(argc, argv, usage.constData())).absoluteFilePath();
+    const QString demoArg = fileArg(argc, argv, usage.constData());
     const int saves = countArg(argc, argv, 200);
+    if (isServerUrl(demoArg)) return runServerSaveBench(bench, demoArg, saves);
+    const QString demo = QFileInfo(demoArg).absoluteFilePath();
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
