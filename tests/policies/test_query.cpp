@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -314,18 +315,26 @@ TEST(PolicyQuery, ConditionsJoinInTheirOrderAfterTheRights)
              + u8(" and 实收保费日期") + between + u8(" and 公司结费日期") + between + u8(" and 费用支付日期") + between
              + u8(" and 公司退费日期") + between},
     };
+    // Every column quoted as the schema creates it; the rows in stored order.
+    const auto quoted = [](QString t) {
+        return t.replace(QRegularExpression(QStringLiteral("([^\\x{0}-\\x{7f}]+)")), QStringLiteral("\"\\1\""));
+    };
+    const QString order = QStringLiteral(" order by \"id\"");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table.toStdString());
         const Statement mine = queryStatement(c.table, ordinary, all);
-        EXPECT_EQ(mine.text.toStdString(), (u8("select * from ") + c.table + u8(" where 用户=? and ") + c.conditions).toStdString());
+        EXPECT_EQ(mine.text.toStdString(),
+                  (u8("select * from ") + c.table + quoted(u8(" where 用户=? and ") + c.conditions) + order).toStdString());
         EXPECT_EQ(mine.params.value(0), QVariant(u8("张三")));
         const Statement everyone = queryStatement(c.table, advanced, all);
-        EXPECT_EQ(everyone.text.toStdString(), (u8("select * from ") + c.table + u8(" where ") + c.conditions).toStdString());
+        EXPECT_EQ(everyone.text.toStdString(),
+                  (u8("select * from ") + c.table + quoted(u8(" where ") + c.conditions) + order).toStdString());
         EXPECT_EQ(everyone.params.size() + 1, mine.params.size());
     }
     // Without criteria only the rights remain.
-    EXPECT_EQ(queryStatement(kMotorTable, ordinary, {}), Statement(u8("select * from 车险投保单 where 用户=?"), {u8("张三")}));
-    EXPECT_EQ(queryStatement(kMotorTable, advanced, {}), Statement(u8("select * from 车险投保单")));
+    EXPECT_EQ(queryStatement(kMotorTable, ordinary, {}),
+              Statement(u8(R"(select * from 车险投保单 where "用户"=? order by "id")"), {u8("张三")}));
+    EXPECT_EQ(queryStatement(kMotorTable, advanced, {}), Statement(u8(R"(select * from 车险投保单 order by "id")")));
 }
 
 TEST(PolicyQuery, OpensOnTheAuditedPoliciesWithTheUsersLists)
@@ -336,7 +345,7 @@ TEST(PolicyQuery, OpensOnTheAuditedPoliciesWithTheUsersLists)
     };
     const Case cases[] = {
         {false, "GA001 GA003 GA004", "CA001 CA003 CA004", "SA001 SA003", "select * from khgx"},
-        {true, "GA001 GA004", "CA001 CA004", "SA001", "select * from khgx where 用户=?"},
+        {true, "GA001 GA004", "CA001 CA004", "SA001", R"(select * from khgx where "用户"=? order by "ID")"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ordinary ? "ordinary" : "advanced");
