@@ -94,4 +94,11 @@ QString Dialect::columnType(ColType t) const
     return {};
 }
 
+QString Dialect::isDateText(const QString &expr) const
+{
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("%1 glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'").arg(expr);
+    return QStringLiteral("%1 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$'").arg(expr);
+}
+
 } // namespace tolvaris
