@@ -162,7 +162,8 @@ void TFrmAddkh::fillSelectors()
         ->setItems(columnValues(db, Select(QStringLiteral("khlb")).statement(), QStringLiteral("name")));
     form_->field<ComboField>(QStringLiteral("hylb"))
         ->setItems(distinctValues(db, QStringLiteral("hylb"), QStringLiteral("title")));
-    form_->field<ComboField>(kSourceColumn)->setItems(distinctValues(db, QStringLiteral("ywly"), QStringLiteral("title")));
+    form_->field<ComboField>(kSourceColumn)
+        ->setItems(distinctValues(db, QStringLiteral("ywly"), QStringLiteral("title")));
     for (const char *c : {"khlb", "hylb", "khly"}) form_->field<ComboField>(QString::fromLatin1(c))->clearText();
 }
 

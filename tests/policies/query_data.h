@@ -35,8 +35,8 @@ inline void addQueryPolicies(Connection &c)
         exec("insert into 个贷投保单 (保单号, 被保险人, 保险费, 净保费, 费用比例, 保险住房详细地址, 贷款银行, 业务来源, "
              "审核, 实收保费, 实收保费日期, 公司结费, 公司结费日期, 出单日期, 保险期限, 用户, \"Flag\", 注销, 收费日期, 险种) "
              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'非车险')",
-             {text(no), text(insured), premium, net, text(ratio), text(house), text(bank), text(source), text(audit), received,
-              text(receivedOn), settled, text(settledOn), text(issued), text(start), text(user), flag, flag,
+             {text(no), text(insured), premium, net, text(ratio), text(house), text(bank), text(source), text(audit),
+              received, text(receivedOn), settled, text(settledOn), text(issued), text(start), text(user), flag, flag,
               text(oldReceivedOn)});
     };
     nonMotor("GA001", "张三", yuan(1000), yuan(800), "15", "幸福小区1号", "工商银行", "直销", "已审核", yuan(1000),
@@ -55,9 +55,9 @@ inline void addQueryPolicies(Connection &c)
         exec("insert into 车险投保单 (保单号, 被保险人, 车辆种类, 保险费合计, 净保费, 费用比例, 牌照号码, 车架号, 发动机号, "
              "业务来源, 审核, 保险起期, 实收保费, 公司结费, 费用支付, 费用支付日期, 公司退费, 公司退费日期, 出单日期, "
              "用户, \"Flag\", 注销, 险种) values (?,?,?,?,?,'15',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'机动车辆保险')",
-             {text(no), text(insured), text(carKind), premium, net, text(plate), text(vin), text(engine), text(source), text(audit),
-              text(start), received, settled, paid, text(paidOn), refunded, text(refundedOn), text(issued), text(user), flag,
-              flag});
+             {text(no), text(insured), text(carKind), premium, net, text(plate), text(vin), text(engine), text(source),
+              text(audit), text(start), received, settled, paid, text(paidOn), refunded, text(refundedOn), text(issued),
+              text(user), flag, flag});
     };
     motor("CA001", "张三", "个人车辆", yuan(2000), yuan(1500), "京A12345", "LSVAB123", "EN01x", "Direct", "已审核",
           "2024-03-01", yuan(2000), yuan(2000), null, zero, null, zero, "2024-03-01", "alice", 0);

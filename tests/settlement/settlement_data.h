@@ -59,8 +59,9 @@ inline void addStatPolicies(Connection &c)
         {"P6", "2024-04-01", yuan(400), null, kZero, null, kZero, null, kZero, "", "alice", 0},
     };
     for (const P &p : policies) {
-        const QVariantList v = {text(p.no), p.premium, p.received, text(p.receivedOn), p.settled, text(p.settledOn),
-                                p.refunded, text(p.refundedOn), text(p.issued), text(p.source), text(p.user), p.flag, p.flag};
+        const QVariantList v = {text(p.no), p.premium, p.received, text(p.receivedOn), p.settled,
+                                text(p.settledOn), p.refunded, text(p.refundedOn), text(p.issued),
+                                text(p.source), text(p.user), p.flag, p.flag};
         const QString rest = text("实收保费, 实收保费日期, 公司结费, 公司结费日期, 公司退费, 公司退费日期, 出单日期, "
                                 "业务来源, 用户, \"Flag\", 注销) values (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         c.exec(text("insert into 个贷投保单 (保单号, 保险费, ") + rest, v);

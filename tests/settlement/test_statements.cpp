@@ -85,8 +85,8 @@ TEST_P(SettlementStatements, SettlementStepsListDoneOrOutstandingInTheirOrder)
 {
     addSettlementPolicies(schemaDb());
     for (const SettlementStepRow &c : kSettlementStepRows) {
-        SCOPED_TRACE((kindFacts(c.kind).policyKind + u' ' + stepFacts(c.step).caption + (c.done ? u8(" done") : u8(" outstanding"))
-                      + (c.ordinary ? u8(" ordinary") : QString()))
+        SCOPED_TRACE((kindFacts(c.kind).policyKind + u' ' + stepFacts(c.step).caption
+                      + (c.done ? u8(" done") : u8(" outstanding")) + (c.ordinary ? u8(" ordinary") : QString()))
                          .toStdString());
         EXPECT_EQ(numbers(settlementStatement(kindFacts(c.kind), alice(c.ordinary), stepFacts(c.step), c.done)),
                   u8(c.rows));
