@@ -285,4 +285,15 @@ TEST_P(CriteriaDb, RowsComeInTheirStoredOrderAfterAnUpdate)
     EXPECT_EQ(numbers(Select(kMotorTable).orderBy(s("被保险人"), true)), s("ACBD"));
 }
 
+// A quoted column the table does not have is an error on every engine,
+// never a text that compares unequal (as SQLite reads it unless told not to).
+TEST_P(CriteriaDb, AConditionOnAColumnTheTableLacksFails)
+{
+    Connection &c = schemaDb();
+    c.exec(s("insert into 车险投保单 (保单号, 实收保费) values ('A', 0)"));
+    c.exec(s("alter table 车险投保单 rename column 实收保费 to 实收"));
+    const Statement st = Select(kMotorTable).where(s("实收保费"), Match::ZeroOrNull).statement();
+    EXPECT_THROW(c.scalar(st.text, st.params), DbError);
+}
+
 TOLVARIS_ON_EVERY_ENGINE(CriteriaDb);
