@@ -1,6 +1,7 @@
 #include "frmadmin.h"
 
 #include "artwork.h"
+#include "criteria.h"
 #include "toolbar.h"
 #include "fields.h"
 #include "passwordfield.h"
@@ -33,7 +34,8 @@ const QString kModifyCaption = QStringLiteral("修改");
 const QString kCancelCaption = QStringLiteral("取消");
 const QString kDeleteTitle = QStringLiteral("删除提示");
 
-const Statement kAllUsers("select * from admin");
+// Every user, in the order they were added.
+Statement allUsers() { return Select(QStringLiteral("admin")).statement(); }
 
 QLineEdit *lineEdit(QWidget *parent, const QString &objectName, bool password)
 {
@@ -156,7 +158,7 @@ TFrmAdmin::TFrmAdmin(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
     connect(lvUsers, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *i) { runGuarded(ctx_.messages(), this, [&] { lvUsersDblClick(i); }); });
 
-    admin().reopen(kAllUsers);
+    admin().reopen(allUsers());
 }
 
 Dataset &TFrmAdmin::admin() const { return ctx_.dm().AdoAdmin; }
@@ -200,7 +202,7 @@ int TFrmAdmin::rowOfId(const QVariant &id) const
 void TFrmAdmin::ListUser()
 {
     Dataset &d = admin();
-    d.reopen(kAllUsers);
+    d.reopen(allUsers());
     lvUsers->clear();
     const int nameCol = d.columnIndex(QStringLiteral("name"));
     const int rightsCol = d.columnIndex(QStringLiteral("quanxian"));

@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "database.h"
+#include "engine/dialect.h"
 #include "livefile.h"
 #include "values.h"
 
@@ -128,8 +129,9 @@ bool restoreFrom(Session &session, const QString &picked)
     }
 
     // Fold the WAL into the main file so that the kept copy is complete on
-    // its own; closing the last connection normally removes the WAL too.
-    if (session.isOpen()) {
+    // its own; closing the last connection normally removes the WAL too. A
+    // server keeps no WAL beside a file.
+    if (session.isOpen() && !session.connection().dialect().isPostgres()) {
         try {
             session.connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         } catch (const DbError &) {

@@ -1,6 +1,7 @@
 #include "frmlogin.h"
 
 #include "artwork.h"
+#include "criteria.h"
 #include "passwordfield.h"
 #include "password.h"
 
@@ -143,7 +144,7 @@ TFrmLogin::TFrmLogin(const Context &ctx, QWidget *parent) : QDialog(parent), ctx
 void TFrmLogin::AddlistAdmin()
 {
     Dataset &admin = ctx_.dm().AdoAdmin;
-    admin.reopen(Statement("select * from admin"));
+    admin.reopen(Select(QStringLiteral("admin")).statement());  // in the order they were added
     cbUser_->clear();
     for (admin.first(); !admin.eof(); admin.next()) cbUser_->addItem(admin.text(QStringLiteral("name")));
 }

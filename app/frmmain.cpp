@@ -16,6 +16,7 @@
 #include "frmtongji.h"
 #include "frmworklist.h"
 #include "guard.h"
+#include "lookup.h"
 #include "policyopeners.h"
 #include "reminderdata.h"
 #include "refdata.h"
@@ -752,7 +753,7 @@ void TFrmMain::loadCounters()
     auto count = [this](Dataset &ds, const char *sql) {
         const Statement st(QString::fromUtf8(sql));
         ds.setStatement(st);
-        return ctx_.db().scalar(QStringLiteral("select count(*) from (%1) as counted").arg(st.text), st.params).toString();
+        return QString::number(countRows(ctx_.db(), st));
     };
     auto show = [this](const char *label, const QString &text) {
         counters_.value(QString::fromLatin1(label))->setText(text);

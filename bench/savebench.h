@@ -666,6 +666,7 @@ inline void quietHandler(QtMsgType type, const QMessageLogContext &, const QStri
 template <class Editor>
 int runServerSaveBench(const SaveBench<Editor> &bench, const QString &url, int saves)
 {
+    using namespace save;
     const KindFacts &kind = kindFacts(Editor::kKind);
     auto tidy = [&] {
         auto c = openDatabase(DbTarget::fromArgument(url));

@@ -1,5 +1,6 @@
 #include "frmaddkh.h"
 
+#include "criteria.h"
 #include "dataset.h"
 #include "discardguard.h"
 #include "formbuilder.h"
@@ -158,11 +159,11 @@ void TFrmAddkh::fillSelectors()
     // Users keep their own rows, often with the same titles: each title once.
     Connection &db = ctx_.db();
     form_->field<ComboField>(QStringLiteral("khlb"))
-        ->setItems(columnValues(db, Statement("select * from khlb"), QStringLiteral("name")));
+        ->setItems(columnValues(db, Select(QStringLiteral("khlb")).statement(), QStringLiteral("name")));
     form_->field<ComboField>(QStringLiteral("hylb"))
-        ->setItems(columnValues(db, Statement("select distinct title from hylb"), QStringLiteral("title")));
+        ->setItems(distinctValues(db, QStringLiteral("hylb"), QStringLiteral("title")));
     form_->field<ComboField>(kSourceColumn)
-        ->setItems(columnValues(db, Statement("select distinct title from ywly"), QStringLiteral("title")));
+        ->setItems(distinctValues(db, QStringLiteral("ywly"), QStringLiteral("title")));
     for (const char *c : {"khlb", "hylb", "khly"}) form_->field<ComboField>(QString::fromLatin1(c))->clearText();
 }
 

@@ -98,10 +98,11 @@ Condition condition(const TableDef &table, const QString &column, Match m, const
 {
     const ColumnDef *def = table.column(column);
     if (!def) misuse(QStringLiteral("数据表“%1”中没有字段“%2”").arg(table.name, column));
-    const QString &col = def->name;
-    const QString name = field.isEmpty() ? col : field;
+    // Quoted as the schema created it: a server folds an unquoted Flag to flag.
+    const QString col = quoteIdent(def->name);
+    const QString name = field.isEmpty() ? def->name : field;
     auto unsuitable = [&]() -> Condition {
-        misuse(QStringLiteral("字段“%1”不能按“%2”查询").arg(col, QString::fromUtf8(matchName(m))));
+        misuse(QStringLiteral("字段“%1”不能按“%2”查询").arg(def->name, QString::fromUtf8(matchName(m))));
     };
     const QString zeroOrNull = QStringLiteral("(%1=0 or %1 is null)").arg(col);
     switch (m) {
@@ -176,7 +177,7 @@ Select &Select::where(const QString &column, Match m, const QString &text, const
 Select &Select::ownedBy(const QString &user)
 {
     if (!table_->column(kUserColumn)) misuse(QStringLiteral("数据表“%1”中没有字段“用户”").arg(table_->name));
-    add({kUserColumn + QStringLiteral("=?"), {user}});
+    add({quoteIdent(kUserColumn) + QStringLiteral("=?"), {user}});
     return *this;
 }
 
@@ -190,7 +191,7 @@ Select &Select::orderBy(const QString &column, bool descending)
 {
     const ColumnDef *def = table_->column(column);
     if (!def) misuse(QStringLiteral("数据表“%1”中没有字段“%2”").arg(table_->name, column));
-    order_ << (descending ? def->name + QStringLiteral(" desc") : def->name);
+    order_ << (descending ? quoteIdent(def->name) + QStringLiteral(" desc") : quoteIdent(def->name));
     return *this;
 }
 
@@ -198,7 +199,13 @@ Statement Select::statement() const
 {
     QString text = head_;
     if (!conditions_.isEmpty()) text += QStringLiteral(" where ") + conditions_.join(QStringLiteral(" and "));
-    if (!order_.isEmpty()) text += QStringLiteral(" order by ") + order_.join(QStringLiteral(", "));
+    // Rows come in the order asked for and then in the order they were
+    // stored, alike on every engine: a server without an order returns an
+    // updated row after the others.
+    QStringList order = order_;
+    const QString key = quoteIdent(table_->key().name);
+    if (!order.contains(key)) order << key;
+    text += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     return Statement(text, params_);
 }
 

@@ -67,8 +67,10 @@ struct Condition {
 Condition condition(const TableDef &table, const QString &column, Match m, const QString &field,
                     const QString &text = {}, const QString &to = {});
 
-// "select * from T [where c1 and c2 ...] [order by ...]": one table of the
-// schema, conditions joined with "and" in the order they are added.
+// "select * from T [where c1 and c2 ...] order by [...,] key": one table of
+// the schema, conditions joined with "and" in the order they are added, rows
+// in the order asked for and then by the table's key. Column names are
+// quoted as the schema creates them.
 class Select {
 public:
     explicit Select(const QString &table);

@@ -1,6 +1,7 @@
 #include "policykind.h"
 
 #include "connection.h"
+#include "criteria.h"
 
 #include <stdexcept>
 
@@ -96,8 +97,13 @@ QString policyNaming(const Dataset &ds)
 
 QVariant companionCustomerKey(Connection &c, const KindFacts &kind, const QString &number)
 {
-    return c.scalar(QStringLiteral("select max(ID) from khgx where baodanhao=? and xianzhong=?"),
+    return c.scalar(QStringLiteral("select max(\"ID\") from khgx where baodanhao=? and xianzhong=?"),
                     {number, kind.policyKind});
+}
+
+Statement customerRowStatement(const QVariant &key)
+{
+    return Select(QStringLiteral("khgx")).where(QStringLiteral("ID"), Match::Equals, key.toString()).statement();
 }
 
 } // namespace tolvaris

@@ -65,5 +65,7 @@ QString policyNaming(const Dataset &ds);
 // the newest khgx row with that number and the kind's text; a null
 // QVariant when there is none.
 QVariant companionCustomerKey(Connection &c, const KindFacts &kind, const QString &number);
+// The customer row with `key` (such as companionCustomerKey's).
+Statement customerRowStatement(const QVariant &key);
 
 } // namespace tolvaris

@@ -503,7 +503,7 @@ std::unique_ptr<Dataset> PolicyEditor::customerRow(const QString &policyNumber)
     if (key.isNull()) return nullptr;
     auto row = std::make_unique<Dataset>(QStringLiteral("khgxCompanion"));
     row->setConnection(&ctx_.db());
-    row->reopen(Statement(QStringLiteral("select * from khgx where ID=?"), {key}));
+    row->reopen(customerRowStatement(key));
     if (row->recordCount() == 0) return nullptr;
     row->first();
     return row;

@@ -75,7 +75,7 @@ void TFrmXuBaoQingDan::FormShow()
     shown_ = true;
     const ReminderRules rules = loadReminderRules(ctx_.db(), ctx_.state->CurrentUser);
     lblRules->setText(reminderRulesText(rules));
-    ADOQuery1.reopen(worklistStatement(rules, *ctx_.state, ctx_.clock().today()));
+    ADOQuery1.reopen(worklistStatement(ctx_.db().dialect(), rules, *ctx_.state, ctx_.clock().today()));
 }
 
 void TFrmXuBaoQingDan::openPolicyOfRow(int row)

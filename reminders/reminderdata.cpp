@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "criteria.h"
 #include "dataset.h"
+#include "engine/dialect.h"
 #include "policykind.h"
 #include "values.h"
 
@@ -59,11 +60,6 @@ void markReminderHandled(Dataset &alerts)
 Statement dueForRenewalStatement(const QDate &today)
 {
     return {QStringLiteral("select * from 车险投保单 where 保险止期<=?"), {dateToStorage(today)}};
-}
-
-qint64 countRows(Connection &c, const Statement &st)
-{
-    return c.scalar(QStringLiteral("select count(*) from (%1)").arg(st.text), st.params).toLongLong();
 }
 
 // ------------------------------------------------------------------ rules
@@ -139,7 +135,7 @@ const std::vector<PolicySource> &policySources()
         // A non-motor policy keeps its customer's phone in its companion
         // customer row, found by the policy number and kind.
         {Kind::NonMotor,
-         QStringLiteral("(select k.sj from khgx k where k.baodanhao=p.保单号 and k.xianzhong=? order by k.ID limit 1)"),
+         QStringLiteral("(select k.sj from khgx k where k.baodanhao=p.保单号 and k.xianzhong=? order by k.\"ID\" limit 1)"),
          true},
         // A marine policy has no cover period: it can only be in arrears.
         {Kind::Marine, QStringLiteral("p.联系电话"), false},
@@ -169,7 +165,7 @@ QString owes(Kind kind)
     return QStringLiteral("coalesce(p.实收保费, 0)<p.") + kindFacts(kind).premiumColumn;
 }
 
-const QString kLive = QStringLiteral(" and (p.Flag is null or p.Flag<>1) and (p.注销 is null or p.注销=0)");
+const QString kLive = QStringLiteral(" and (p.\"Flag\" is null or p.\"Flag\"<>1) and (p.注销 is null or p.注销=0)");
 
 // One kind's policies of the user under `rank`; the caller adds the
 // condition that picks them.
@@ -206,7 +202,7 @@ void inDueRange(Builder &b, const QString &kind, const AppState &state, const QD
 // The customers of the user whose next birthday is within `days` of today,
 // each once: his customer rows (one per policy) are one customer when name
 // and birthday agree, shown from the newest row.
-void birthdays(Builder &b, bool on, int days, const QString &user, const QDate &today)
+void birthdays(Builder &b, const Dialect &d, bool on, int days, const QString &user, const QDate &today)
 {
     // 29 February falls on 28 February in a common year.
     const auto monthDay = [](int year) {
@@ -219,17 +215,17 @@ void birthdays(Builder &b, bool on, int days, const QString &user, const QDate &
     b.add(QStringLiteral(
               "select ?, xianzhong, coalesce(nullif(khjc, ''), zlxr), baodanhao, null, null, null, null, sj, sr, %1, "
               "下次生日, null from (select *, (case when %2>=? then ? || '-' || %2 else ? || '-' || %3 end) as 下次生日 "
-              "from khgx where ?<>0 and 用户=? and sr glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' and sr<>? "
-              "and ID in (select max(ID) from khgx where 用户=? group by coalesce(nullif(khjc, ''), zlxr), sr)) "
-              "where 下次生日<=?")
-              .arg(QString::number(BirthdayRank), monthDay(y), monthDay(y + 1)),
+              "from khgx where ?<>0 and 用户=? and %4 and sr<>? "
+              "and \"ID\" in (select max(\"ID\") from khgx where 用户=? group by coalesce(nullif(khjc, ''), zlxr), sr)) "
+              "as customers where 下次生日<=?")
+              .arg(QString::number(BirthdayRank), monthDay(y), monthDay(y + 1), d.isDateText(QStringLiteral("sr"))),
           {kBirthdayReminder, today.toString(QStringLiteral("MM-dd")), QString::number(y), QString::number(y + 1),
            on ? 1 : 0, user, kZeroDateText, user, dateToStorage(today.addDays(days))});
 }
 
 } // namespace
 
-Statement worklistStatement(const ReminderRules &rules, const AppState &state, const QDate &today)
+Statement worklistStatement(const Dialect &d, const ReminderRules &rules, const AppState &state, const QDate &today)
 {
     const QString &user = state.CurrentUser;
     QList<Builder> parts;
@@ -258,7 +254,7 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
         b.add(QStringLiteral(" and ") + owes(s.kind) + QStringLiteral(" and "));
         inDueRange(b, kPremiumReminder, state, today);
     }
-    birthdays(parts.emplace_back(), rules.birthday, rules.birthdayDays, user, today);
+    birthdays(parts.emplace_back(), d, rules.birthday, rules.birthdayDays, user, today);
 
     Builder all;
     for (const Builder &b : parts)
@@ -269,7 +265,7 @@ Statement worklistStatement(const ReminderRules &rules, const AppState &state, c
 
 qint64 worklistCount(Connection &c, const AppState &state, const QDate &today)
 {
-    return countRows(c, worklistStatement(loadReminderRules(c, state.CurrentUser), state, today));
+    return countRows(c, worklistStatement(c.dialect(), loadReminderRules(c, state.CurrentUser), state, today));
 }
 
 const QHash<QString, ColType> &worklistColumnTypes()

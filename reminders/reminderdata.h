@@ -5,6 +5,7 @@
 #include "appstate.h"
 #include "connection.h"
 #include "dataset.h"
+#include "lookup.h"
 #include "schema.h"
 #include "statement.h"
 
@@ -40,8 +41,6 @@ inline const QString kAlertHandled = QStringLiteral("AlertHandled");
 // Every motor policy whose cover ended on or before today, of every user,
 // cancelled or not: the renewal count of the reminder window.
 Statement dueForRenewalStatement(const QDate &today);
-// The number of rows `st` selects.
-qint64 countRows(Connection &c, const Statement &st);
 
 // The standing rules of one user: each on or off, with its days.
 struct ReminderRules {
@@ -72,7 +71,8 @@ void saveReminderRules(Connection &c, const QString &user, const ReminderRules &
 // ending within its range: "续保提醒" among the renewals, "保费催交" on its
 // own. Renewals first, then arrears, premium collection, birthdays, each by
 // date. A policy's row carries its key (保单id) and its kind text (险种).
-Statement worklistStatement(const ReminderRules &rules, const AppState &state, const QDate &today);
+// Spelled for the engine of `d`.
+Statement worklistStatement(const Dialect &d, const ReminderRules &rules, const AppState &state, const QDate &today);
 // How many rows the user's worklist has today under his saved rules.
 qint64 worklistCount(Connection &c, const AppState &state, const QDate &today);
 // The worklist's columns and their types, for a report dataset.

@@ -36,6 +36,9 @@ public:
     QString insertReturning() const;
     // The type clause of a declared column, with its key and collation.
     QString columnType(ColType t) const;
+    // The condition that the text `expr` is written as a yyyy-MM-dd date:
+    // digits and dashes in their places (the day itself is not checked).
+    QString isDateText(const QString &expr) const;
 
 private:
     Engine engine_;

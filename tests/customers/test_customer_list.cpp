@@ -119,7 +119,7 @@ TEST(CustomerList, SearchesFindWhatTheFieldContains)
     // Values are bound and "%", "_" escaped, never spliced.
     f.type(QStringLiteral("edtKhjc"), u8("a'%_"));
     EXPECT_EQ(f.customers().statement(),
-              Statement(u8("select * from khgx where 用户=? and khjc like ? escape '\\'"),
+              Statement(u8(R"(select * from khgx where "用户"=? and "khjc" like ? escape '\' order by "ID")"),
                         {u8("alice"), u8("%a'\\%\\_%")}));
 }
 

@@ -2,7 +2,8 @@
 // The engines the data suites run on: SQLite in memory always, and a
 // PostgreSQL server when TOLVARIS_TEST_PG_URL names one (scripts/test starts
 // one for the run). On the server each test gets a schema of its own,
-// dropped when it ends.
+// dropped when it ends. The other test folders include it as
+// "data/engines.h" (the tests folder is on every test binary's include path).
 //
 //   struct MySuite : EngineTest {};
 //   TEST_P(MySuite, Something) { db().exec(...); }

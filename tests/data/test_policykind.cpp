@@ -2,6 +2,8 @@
 #include "policykind.h"
 #include "connection.h"
 #include "database.h"
+#include "dataset.h"
+#include "engines.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +106,11 @@ TEST(PolicyKind, PrefixKeys)
 
 // The customer row a policy's save added: the newest one with the number
 // and the kind, never one of another kind with the same number.
-TEST(PolicyKind, CompanionCustomerIsTheNewestRowOfNumberAndKind)
+struct PolicyKindDb : tolvaris::test::EngineTest {};
+
+TEST_P(PolicyKindDb, CompanionCustomerIsTheNewestRowOfNumberAndKind)
 {
-    auto c = Connection::openMemory();
-    createSchema(*c);
+    Connection *c = &schemaDb();
     const QString n = s("2170000220135060001");
     const auto add = [&](const QString &number, const QString &kind) {
         c->exec(s("insert into khgx (baodanhao, xianzhong, 用户) values (?, ?, 'u')"), {number, kind});
@@ -122,4 +125,14 @@ TEST(PolicyKind, CompanionCustomerIsTheNewestRowOfNumberAndKind)
     EXPECT_EQ(companionCustomerKey(*c, kindFacts(Kind::Motor), n).toLongLong(), motor);
     EXPECT_TRUE(companionCustomerKey(*c, kindFacts(Kind::Marine), n).isNull());
     EXPECT_TRUE(companionCustomerKey(*c, kindFacts(Kind::NonMotor), s("2170000220135060")).isNull());
+
+    // The row itself, read by its key.
+    Dataset row(QStringLiteral("khgxCompanion"));
+    row.setConnection(c);
+    row.reopen(customerRowStatement(companionCustomerKey(*c, kindFacts(Kind::Motor), n)));
+    ASSERT_EQ(row.recordCount(), 1);
+    EXPECT_EQ(row.value(s("ID")).toLongLong(), motor);
+    EXPECT_EQ(row.text(s("xianzhong")), kKindMotor);
 }
+
+TOLVARIS_ON_EVERY_ENGINE(PolicyKindDb);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -130,3 +132,40 @@ TEST_P(ServerDatabase, AnEmptyDatabaseIsMadeOnceWithItsFirstUserAndANewerOneIsRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerDatabase, ::testing::Values(Engine::PostgreSQL), test::engineName);
+
+// An office's database may be made with any locale; texts still compare and
+// order as in a file (ASCII letters folded, then byte by byte). Letters
+// beyond ASCII (É, é) fold by the database's locale on a server, and not in
+// a file: the one difference left.
+TEST(ServerDatabaseLocale, TextsOrderAndCompareAsInAFileWhateverTheDatabaseLocale)
+{
+    const QString server = qEnvironmentVariable("TOLVARIS_TEST_PG_URL");
+    if (server.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: TOLVARIS_TEST_PG_URL is not set";
+    auto admin = connectServer(server);
+    const QString name = QStringLiteral("t_zh_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
+                               "ICU_LOCALE 'zh' LOCALE 'C.UTF-8'")
+                    .arg(name));
+    QUrl url(server);
+    url.setPath(QLatin1Char('/') + name);
+    const QStringList names = {s("张三"), s("Zed"), s("a2"), s("阿明"), s("b"), s("A"), s("a")};
+    auto ordered = [&](Connection &c) {
+        for (const QString &n : names) c.exec(QStringLiteral("insert into khlb (name) values (?)"), {n});
+        QStringList out;
+        Query q(c, QStringLiteral("select name from khlb where name <> ? order by name, id"));
+        q.bindAll({s("x")});
+        while (q.step()) out << q.text(0);
+        out << c.scalar(QStringLiteral("select count(*) from khlb where name = ?"), {s("a")}).toString();
+        return out;
+    };
+    QStringList onServer;
+    {
+        auto c = createServerDatabase(url.toString(), FirstUser{s("admin"), s("pw"), true});
+        c->exec(QStringLiteral("delete from khlb"));
+        onServer = ordered(*c);
+    }
+    admin->exec(QStringLiteral("DROP DATABASE %1").arg(name));
+    auto file = Connection::openMemory();
+    createSchema(*file);
+    EXPECT_EQ(onServer, ordered(*file));
+}

@@ -227,7 +227,7 @@ TEST(PolicyList, FiltersReloadTheKindOnViewWithTheUsersOwnPolicies)
     f.list->cbKind->setCurrentIndex(0);
     f.list->edtInsured->setText(u8("a'%_"));
     EXPECT_EQ(f.ds(kNonMotor).statement(),
-              Statement(u8("select * from 个贷投保单 where 用户=? and 被保险人 like ? escape '\\'"),
+              Statement(u8(R"(select * from 个贷投保单 where "用户"=? and "被保险人" like ? escape '\' order by "id")"),
                         {u8("alice"), u8("%a'\\%\\_%")}));
     f.list->edtInsured->clear();
     EXPECT_EQ(f.numbers(kNonMotor), u8("G1|G2|G3|2170000220135060"));

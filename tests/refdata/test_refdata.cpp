@@ -92,11 +92,11 @@ TEST(RefData, FourPairsSayAndWriteWhatTheyShould)
                   u8("序号|") + u8(k.titleCaption) + u8("|备注"));
 
         // An ordinary user sees his own entries only; an advanced user all.
-        EXPECT_EQ(f.query().statement(), Statement(u8(k.allSql) + u8(" where 用户=?"), {u8("alice")}));
+        EXPECT_EQ(f.query().statement(), Statement(u8(k.allSql) + u8(R"( where "用户"=? order by "id")"), {u8("alice")}));
         EXPECT_EQ(datasetColumn(f.query(), "title"), u8("甲|丙"));
         f.state.IsOrdinaryUser = false;
         list.LoadList();
-        EXPECT_EQ(f.query().statement(), Statement(u8(k.allSql)));
+        EXPECT_EQ(f.query().statement(), Statement(u8(k.allSql) + u8(R"( order by "id")")));
         EXPECT_EQ(datasetColumn(f.query(), "title"), u8("甲|乙|丙"));
 
         // An empty name is refused with the pair's message; nothing is written.

@@ -1,5 +1,6 @@
 // The renewal worklist: its three rules on a fixture of policies and
-// customers at the boundaries, and its window with the export.
+// customers at the boundaries, on every engine; its window with the export.
+#include "data/engines.h"
 #include "session_fixture.h"
 #include "datagrid.h"
 #include "frmworklist.h"
@@ -23,49 +24,58 @@ const char *kZero = "1899-12-30";
 // Policies of all three kinds around 2024-03-15 (the fixture's today). The
 // renewal rows have no issue date and the arrears rows no end date, so each
 // rule's rows stand apart.
-class WorklistFixture : public SessionFixture {
-public:
-    WorklistFixture()
+void addWorklistPolicies(Connection &c)
+{
+    struct Motor {
+        const char *number, *end, *issued, *mobile, *phone;
+        QVariant received;
+        int flag, cancelled;
+        const char *user;
+    };
+    const QVariant unpaid;
+    const Motor motor[] = {
+        {"M-yesterday", "2024-03-14", kZero, "1", "", unpaid, 0, 0, "alice"},
+        {"M-today", "2024-03-15", kZero, "13800000001", "010-9", unpaid, 0, 0, "alice"},
+        {"M-last", "2024-04-14", kZero, "", "010-1", unpaid, 0, 0, "alice"},
+        {"M-after", "2024-04-15", kZero, "1", "", unpaid, 0, 0, "alice"},
+        {"M-noend", kZero, kZero, "1", "", unpaid, 0, 0, "alice"},
+        {"M-flag", "2024-03-20", kZero, "1", "", unpaid, 1, 1, "alice"},
+        {"M-cancelled", "2024-03-20", kZero, "1", "", unpaid, 0, 1, "alice"},
+        {"M-bob", "2024-03-20", "2024-01-01", "1", "", unpaid, 0, 0, "bob"},
+        {"A-exact", kZero, "2024-02-29", "2", "", unpaid, 0, 0, "alice"},
+        {"A-before", kZero, "2024-02-28", "2", "", unpaid, 0, 0, "alice"},
+        {"A-zero", kZero, "2024-02-01", "2", "", qint64(0), 0, 0, "alice"},
+        {"A-paid", kZero, "2024-02-01", "2", "", qint64(12345600), 0, 0, "alice"},
+        {"A-noissue", kZero, kZero, "2", "", unpaid, 0, 0, "alice"},
+        {"A-flag", kZero, "2024-02-01", "2", "", unpaid, 1, 0, "alice"},
+    };
+    for (const Motor &m : motor)
+        c.exec(u8("insert into 车险投保单 (保单号, 被保险人, 保险止期, 出单日期, 手机, 电话总机, 实收保费, \"Flag\", 注销, "
+                  "保险费合计, 用户) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 12345600, ?)"),
+               {u8(m.number), u8(m.number), u8(m.end), u8(m.issued), u8(m.mobile), u8(m.phone), m.received, m.flag,
+                m.cancelled, u8(m.user)});
+    // A non-motor policy finds its phone in its companion customer row.
+    c.exec(u8("insert into 个贷投保单 (保单号, 被保险人, 保险止期, 出单日期, 保险费, 用户) values "
+              "('G-renew', 'G-renew', '2024-03-20', ?, 50000000, 'alice'), "
+              "('G-arrears', 'G-arrears', ?, '2024-02-10', 20000000, 'alice')"),
+           {u8(kZero), u8(kZero)});
+    c.exec(u8("insert into khgx (baodanhao, xianzhong, sj, 用户) values "
+              "('G-renew', '机动车辆保险', 'wrong kind', 'alice'), ('G-renew', '非车险', '13900000002', 'alice')"));
+    // A marine policy has no cover period: arrears only.
+    c.exec(u8("insert into 水险投保单 (保单号, 被保险人, 联系电话, 出单日期, 保费, 用户) values "
+              "('S-arrears', 'S-arrears', '0755-1', '2024-01-10', 30000000, 'alice')"));
+}
+
+// The worklist's statements on every engine, alice an ordinary user.
+struct Worklist : test::EngineTest {
+    void SetUp() override
     {
-        struct Motor {
-            const char *number, *end, *issued, *mobile, *phone;
-            QVariant received;
-            int flag, cancelled;
-            const char *user;
-        };
-        const QVariant unpaid;
-        const Motor motor[] = {
-            {"M-yesterday", "2024-03-14", kZero, "1", "", unpaid, 0, 0, "alice"},
-            {"M-today", "2024-03-15", kZero, "13800000001", "010-9", unpaid, 0, 0, "alice"},
-            {"M-last", "2024-04-14", kZero, "", "010-1", unpaid, 0, 0, "alice"},
-            {"M-after", "2024-04-15", kZero, "1", "", unpaid, 0, 0, "alice"},
-            {"M-noend", kZero, kZero, "1", "", unpaid, 0, 0, "alice"},
-            {"M-flag", "2024-03-20", kZero, "1", "", unpaid, 1, 1, "alice"},
-            {"M-cancelled", "2024-03-20", kZero, "1", "", unpaid, 0, 1, "alice"},
-            {"M-bob", "2024-03-20", "2024-01-01", "1", "", unpaid, 0, 0, "bob"},
-            {"A-exact", kZero, "2024-02-29", "2", "", unpaid, 0, 0, "alice"},
-            {"A-before", kZero, "2024-02-28", "2", "", unpaid, 0, 0, "alice"},
-            {"A-zero", kZero, "2024-02-01", "2", "", qint64(0), 0, 0, "alice"},
-            {"A-paid", kZero, "2024-02-01", "2", "", qint64(12345600), 0, 0, "alice"},
-            {"A-noissue", kZero, kZero, "2", "", unpaid, 0, 0, "alice"},
-            {"A-flag", kZero, "2024-02-01", "2", "", unpaid, 1, 0, "alice"},
-        };
-        for (const Motor &m : motor)
-            exec("insert into 车险投保单 (保单号, 被保险人, 保险止期, 出单日期, 手机, 电话总机, 实收保费, Flag, 注销, "
-                 "保险费合计, 用户) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 12345600, ?)",
-                 {u8(m.number), u8(m.number), u8(m.end), u8(m.issued), u8(m.mobile), u8(m.phone), m.received, m.flag,
-                  m.cancelled, u8(m.user)});
-        // A non-motor policy finds its phone in its companion customer row.
-        exec("insert into 个贷投保单 (保单号, 被保险人, 保险止期, 出单日期, 保险费, 用户) values "
-             "('G-renew', 'G-renew', '2024-03-20', ?, 50000000, 'alice'), "
-             "('G-arrears', 'G-arrears', ?, '2024-02-10', 20000000, 'alice')",
-             {u8(kZero), u8(kZero)});
-        exec("insert into khgx (baodanhao, xianzhong, sj, 用户) values "
-             "('G-renew', '机动车辆保险', 'wrong kind', 'alice'), ('G-renew', '非车险', '13900000002', 'alice')");
-        // A marine policy has no cover period: arrears only.
-        exec("insert into 水险投保单 (保单号, 被保险人, 联系电话, 出单日期, 保费, 用户) values "
-             "('S-arrears', 'S-arrears', '0755-1', '2024-01-10', 30000000, 'alice')");
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        addWorklistPolicies(schemaDb());
+        state.logIn(u8("alice"), QStringLiteral("0"));
     }
+    void exec(const char *sql, const QVariantList &values = {}) { db().exec(u8(sql), values); }
 
     // The worklist's rows as "提醒|客户|保单号|保险止期|保险费|电话|出单日期"
     // (or the columns given).
@@ -76,7 +86,7 @@ public:
         Dataset w(QStringLiteral("w"));
         w.setConnection(&db());
         w.setReportColumns(worklistColumnTypes());
-        w.reopen(worklistStatement(rules, state, today));
+        w.reopen(worklistStatement(db().dialect(), rules, state, today));
         EXPECT_EQ(countRows(db(), w.statement()), w.recordCount());
         QStringList out;
         for (int r = 0; r < w.recordCount(); ++r) {
@@ -86,6 +96,14 @@ public:
         }
         return out;
     }
+
+    AppState state;
+};
+
+// The same policies in a file, for the window.
+class WorklistWindow : public SessionFixture {
+public:
+    WorklistWindow() { addWorklistPolicies(db()); }
 };
 
 ReminderRules renewal(int days) { return {.renewal = true, .renewalDays = days}; }
@@ -93,21 +111,19 @@ ReminderRules arrears(int days) { return {.arrears = true, .arrearsDays = days};
 
 } // namespace
 
-TEST(Worklist, RenewalTakesLivePoliciesEndingFromTodayToTheLastDay)
+TEST_P(Worklist, RenewalTakesLivePoliciesEndingFromTodayToTheLastDay)
 {
-    WorklistFixture f;
-    EXPECT_EQ(f.rows(renewal(30)), QStringList({
+    EXPECT_EQ(rows(renewal(30)), QStringList({
                                        u8("续保提醒|M-today|M-today|2024-03-15|1,234.56|13800000001|"),
                                        u8("续保提醒|G-renew|G-renew|2024-03-20|5,000.00|13900000002|"),
                                        u8("续保提醒|M-last|M-last|2024-04-14|1,234.56|010-1|"),
                                    }));
     // Nought days: the policies ending today.
-    EXPECT_EQ(f.rows(renewal(0)), QStringList(u8("续保提醒|M-today|M-today|2024-03-15|1,234.56|13800000001|")));
+    EXPECT_EQ(rows(renewal(0)), QStringList(u8("续保提醒|M-today|M-today|2024-03-15|1,234.56|13800000001|")));
 }
 
-TEST(Worklist, ArrearsTakesPoliciesSignedMoreThanTheDaysAgoNotPaidInFull)
+TEST_P(Worklist, ArrearsTakesPoliciesSignedMoreThanTheDaysAgoNotPaidInFull)
 {
-    WorklistFixture f;
     // Premium and 实收保费 in ten-thousandths; -1 = NULL.
     struct Policy {
         const char *table, *premiumColumn, *number;
@@ -125,13 +141,13 @@ TEST(Worklist, ArrearsTakesPoliciesSignedMoreThanTheDaysAgoNotPaidInFull)
     };
     for (const Policy &p : policies) {
         const auto amount = [](qint64 v) { return v < 0 ? QVariant() : QVariant(v); };
-        f.db().exec(QStringLiteral("insert into %1 (保单号, 被保险人, 出单日期, %2, 实收保费, 注销, 用户) "
+        db().exec(QStringLiteral("insert into %1 (保单号, 被保险人, 出单日期, %2, 实收保费, 注销, 用户) "
                                    "values (?, ?, '2024-02-20', ?, ?, ?, 'alice')")
                         .arg(u8(p.table), u8(p.premiumColumn)),
                     {u8(p.number), u8(p.number), amount(p.premium), amount(p.received), p.cancelled});
     }
     // 15 days before 2024-03-15 is 2024-02-29: signed that day is not yet late.
-    EXPECT_EQ(f.rows(arrears(15), QDate(2024, 3, 15), {"提醒", "保单号", "保险费", "欠费金额", "出单日期"}),
+    EXPECT_EQ(rows(arrears(15), QDate(2024, 3, 15), {"提醒", "保单号", "保险费", "欠费金额", "出单日期"}),
               QStringList({
                   u8("欠费提醒|S-arrears|3,000.00|3,000.00|2024-01-10"),
                   u8("欠费提醒|A-zero|1,234.56|1,234.56|2024-02-01"),
@@ -143,10 +159,9 @@ TEST(Worklist, ArrearsTakesPoliciesSignedMoreThanTheDaysAgoNotPaidInFull)
               }));
 }
 
-TEST(Worklist, BirthdaysOfEachCustomerOnceWithinTheDaysAcrossTheNewYear)
+TEST_P(Worklist, BirthdaysOfEachCustomerOnceWithinTheDaysAcrossTheNewYear)
 {
-    WorklistFixture f;
-    f.exec("insert into khgx (khjc, zlxr, sr, sj, xianzhong, baodanhao, 用户) values "
+    exec("insert into khgx (khjc, zlxr, sr, sj, xianzhong, baodanhao, 用户) values "
            "('C-0105', '', '1980-01-05', '1', '', '', 'alice'), ('C-0109', '', '1980-01-09', '', '', '', 'alice'), "
            "('C-0110', '', '1980-01-10', '', '', '', 'alice'), ('', 'C-1219', '1990-12-19', '', '', '', 'alice'), "
            "('C-1220', '', '1990-12-20', '', '', '', 'alice'), ('C-0229', '', '2000-02-29', '', '', '', 'alice'), "
@@ -187,19 +202,18 @@ TEST(Worklist, BirthdaysOfEachCustomerOnceWithinTheDaysAcrossTheNewYear)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.today.toString(kDateFormat).toStdString() + " +" + std::to_string(c.days));
         QStringList customers;
-        for (const QString &row : f.rows({.birthday = true, .birthdayDays = c.days}, c.today)) {
+        for (const QString &row : rows({.birthday = true, .birthdayDays = c.days}, c.today)) {
             EXPECT_TRUE(row.startsWith(u8("生日提醒|"))) << row.toStdString();
             customers << row.section(QLatin1Char('|'), 1, 1);
         }
         EXPECT_EQ(customers.join(QLatin1Char('|')), u8(c.found));
     }
-    EXPECT_EQ(f.rows({.birthday = true, .birthdayDays = 0}, QDate(2025, 1, 5), {"客户", "保单号", "电话", "险种"}),
+    EXPECT_EQ(rows({.birthday = true, .birthdayDays = 0}, QDate(2025, 1, 5), {"客户", "保单号", "电话", "险种"}),
               QStringList(u8("C-0105|M-1|3|机动车辆保险")));
 }
 
-TEST(Worklist, DueRangeRemindersListThePoliciesOfTheirRange)
+TEST_P(Worklist, DueRangeRemindersListThePoliciesOfTheirRange)
 {
-    WorklistFixture f;
     // 续保提醒 from 1 to 20 March and 保费催交 for April, stored by the user
     // (due), by nobody, by another user, not yet due, or handled. 保费催交
     // passes over M-after, paid in full.
@@ -217,64 +231,75 @@ TEST(Worklist, DueRangeRemindersListThePoliciesOfTheirRange)
         {"保费催交", "2024-03-01", "2024-03-20", u8("alice"), 1},
     };
     for (const Reminder &r : reminders)
-        f.exec("insert into alert (AlertDate, AlertEndDate, leibie, AlertCaption, 用户, AlertHandled) "
+        exec("insert into alert (\"AlertDate\", \"AlertEndDate\", leibie, \"AlertCaption\", 用户, \"AlertHandled\") "
                "values (?, ?, ?, 'x', ?, ?)",
                {u8(r.from), u8(r.to), u8(r.kind), r.owner, r.handled});
-    f.exec("update 车险投保单 set 实收保费=保险费合计 where 保单号='M-after'");
+    exec("update 车险投保单 set 实收保费=保险费合计 where 保单号='M-after'");
     const std::initializer_list<const char *> columns = {"提醒", "保单号", "保险止期", "欠费金额"};
     const QStringList mine = {
         u8("续保提醒|M-yesterday|2024-03-14|1,234.56"), u8("续保提醒|M-today|2024-03-15|1,234.56"),
         u8("续保提醒|G-renew|2024-03-20|5,000.00"),    u8("保费催交|M-today|2024-03-15|1,234.56"),
         u8("保费催交|G-renew|2024-03-20|5,000.00"),    u8("保费催交|M-last|2024-04-14|1,234.56"),
     };
-    EXPECT_EQ(f.rows({}, QDate(2024, 3, 15), columns), mine);
+    EXPECT_EQ(rows({}, QDate(2024, 3, 15), columns), mine);
     // With the renewal rule on, a policy both name is listed once.
     QStringList withRule = mine;
     withRule.insert(3, u8("续保提醒|M-last|2024-04-14|1,234.56"));
-    EXPECT_EQ(f.rows(renewal(30), QDate(2024, 3, 15), columns), withRule);
+    EXPECT_EQ(rows(renewal(30), QDate(2024, 3, 15), columns), withRule);
     // An advanced user also has the reminders without an owner.
-    f.state.IsOrdinaryUser = false;
+    state.IsOrdinaryUser = false;
     QStringList advanced = mine;
     advanced.insert(3, u8("续保提醒|M-last|2024-04-14|1,234.56"));
-    EXPECT_EQ(f.rows({}, QDate(2024, 3, 15), columns), advanced);
+    EXPECT_EQ(rows({}, QDate(2024, 3, 15), columns), advanced);
     // Handled, a reminder lists nothing any more.
-    f.state.IsOrdinaryUser = true;
-    f.exec("update alert set AlertHandled=1 where leibie='保费催交'");
-    EXPECT_EQ(f.rows({}, QDate(2024, 3, 15), columns), mine.mid(0, 3));
+    state.IsOrdinaryUser = true;
+    exec("update alert set \"AlertHandled\"=1 where leibie='保费催交'");
+    EXPECT_EQ(rows({}, QDate(2024, 3, 15), columns), mine.mid(0, 3));
 }
 
-TEST(Worklist, RulesThatAreOffAddNothingAndTheKindsComeInOrder)
+// Rows of one kind and date come by customer name as a file orders text:
+// Latin letters without regard to case, then Chinese by code point (张
+// U+5F20 before 阿 U+963F), the same on every engine.
+TEST_P(Worklist, CustomersOfOneDayComeByNameAlikeOnEveryEngine)
 {
-    WorklistFixture f;
-    f.exec("insert into khgx (khjc, sr, 用户) values ('C-soon', '1980-03-16', 'alice')");
-    EXPECT_TRUE(f.rows({}).isEmpty());
+    for (const char *name : {"阿明", "b", "张三", "Zed", "A", "a2"})
+        exec("insert into khgx (khjc, sr, 用户) values (?, '1980-03-20', 'alice')", {u8(name)});
+    QStringList customers;
+    for (const QString &row : rows({.birthday = true, .birthdayDays = 5}))
+        customers << row.section(QLatin1Char('|'), 1, 1);
+    EXPECT_EQ(customers.join(QLatin1Char(',')), u8("A,a2,b,Zed,张三,阿明"));
+}
+
+TEST_P(Worklist, RulesThatAreOffAddNothingAndTheKindsComeInOrder)
+{
+    exec("insert into khgx (khjc, sr, 用户) values ('C-soon', '1980-03-16', 'alice')");
+    EXPECT_TRUE(rows({}).isEmpty());
     // Days alone do not switch a rule on.
-    EXPECT_TRUE(f.rows({.renewalDays = 30, .arrearsDays = 15, .birthdayDays = 5}).isEmpty());
-    f.exec("insert into alert (AlertDate, AlertEndDate, leibie, AlertCaption, 用户) values "
+    EXPECT_TRUE(rows({.renewalDays = 30, .arrearsDays = 15, .birthdayDays = 5}).isEmpty());
+    exec("insert into alert (\"AlertDate\", \"AlertEndDate\", leibie, \"AlertCaption\", 用户) values "
            "('2024-03-15', '2024-03-15', '保费催交', 'x', 'alice')");
     QStringList kinds;
-    for (const QString &row : f.rows({true, 30, true, 15, true, 5})) kinds << row.section(QLatin1Char('|'), 0, 0);
+    for (const QString &row : rows({true, 30, true, 15, true, 5})) kinds << row.section(QLatin1Char('|'), 0, 0);
     EXPECT_EQ(kinds.join(QLatin1Char(',')),
               u8("续保提醒,续保提醒,续保提醒,欠费提醒,欠费提醒,欠费提醒,欠费提醒,保费催交,生日提醒"));
 }
 
-TEST(Worklist, RulesAreKeptPerUser)
+TEST_P(Worklist, RulesAreKeptPerUser)
 {
-    SessionFixture f;
-    EXPECT_EQ(loadReminderRules(f.db(), u8("alice")), ReminderRules{});
+    EXPECT_EQ(loadReminderRules(db(), u8("alice")), ReminderRules{});
     const ReminderRules mine{true, 30, false, 0, true, 7};
-    saveReminderRules(f.db(), u8("alice"), mine);
-    saveReminderRules(f.db(), u8("bob"), {false, 0, true, 10, false, 0});
-    EXPECT_EQ(loadReminderRules(f.db(), u8("alice")), mine);
+    saveReminderRules(db(), u8("alice"), mine);
+    saveReminderRules(db(), u8("bob"), {false, 0, true, 10, false, 0});
+    EXPECT_EQ(loadReminderRules(db(), u8("alice")), mine);
     const ReminderRules changed{false, 0, true, 3, true, 7};
-    saveReminderRules(f.db(), u8("alice"), changed);
-    EXPECT_EQ(loadReminderRules(f.db(), u8("alice")), changed);
-    EXPECT_EQ(f.column("select count(*) from alertset group by 用户 order by 用户"), u8("1|1"));
+    saveReminderRules(db(), u8("alice"), changed);
+    EXPECT_EQ(loadReminderRules(db(), u8("alice")), changed);
+    EXPECT_EQ(db().scalar(u8("select count(*) from alertset")).toInt(), 2);  // one row each
 }
 
-TEST(Worklist, WindowShowsTheRulesAndExportsItsRows)
+TEST(WorklistWindow, WindowShowsTheRulesAndExportsItsRows)
 {
-    WorklistFixture f;
+    WorklistWindow f;
     TFrmXuBaoQingDan w(f.ctx);
     w.show();
     EXPECT_EQ(w.windowTitle(), u8("续保提醒清单"));
@@ -317,9 +342,9 @@ print(json.dumps(rows, ensure_ascii=False))
     EXPECT_EQ(first[10].toString(), u8("机动车辆保险"));
 }
 
-TEST(Worklist, DoubleClickOpensThePolicyOfTheRowInItsEditor)
+TEST(WorklistWindow, DoubleClickOpensThePolicyOfTheRowInItsEditor)
 {
-    WorklistFixture f;
+    WorklistWindow f;
     f.exec("insert into khgx (khjc, sr, xianzhong, baodanhao, 用户) values ('C-today', '1980-03-15', '机动车辆保险', "
            "'M-today', 'alice')");
     saveReminderRules(f.db(), u8("alice"), {true, 30, true, 15, true, 0});
@@ -393,3 +418,5 @@ TEST(Worklist, DoubleClickOpensThePolicyOfTheRowInItsEditor)
     EXPECT_EQ(numbers(), before);
     EXPECT_TRUE(f.messages().isEmpty());
 }
+
+TOLVARIS_ON_EVERY_ENGINE(Worklist);

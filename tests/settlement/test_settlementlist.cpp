@@ -2,6 +2,7 @@
 // kind and rights, the grids, the export, a failed load, its own rows (the
 // shared datasets untouched) and the editor opened on a double click.
 #include "../customers/session_fixture.h"
+#include "settlement_data.h"
 #include "datagrid.h"
 #include "fields.h"
 #include "frmshishoubaofei.h"
@@ -21,40 +22,13 @@ using namespace tolvaris::testing;
 namespace {
 
 constexpr Kind kMotor = Kind::Motor, kNonMotor = Kind::NonMotor;
-constexpr qint64 kNull = -1;  // an amount left empty: stored as NULL
 
-// Amounts in yuan per step (实收保费, 公司结费, 费用支付, 公司退费); kNull for none.
-struct Policy {
-    Kind kind;
-    const char *number, *user;
-    qint64 received, settled, paid, refunded;
-    bool cancelled = false;
-};
-
-// alice is the user. Of each kind: every step done, zero, or empty somewhere;
-// a cancelled policy; one of bob's.
-const Policy kPolicies[] = {
-    {kMotor, "C1", "alice", 100, 0, kNull, 5},
-    {kMotor, "C2", "alice", 0, 200, 10, kNull, true},
-    {kMotor, "C3", "alice", kNull, kNull, 0, 0},
-    {kMotor, "C4", "bob", 300, 0, 20, kNull},
-    {kNonMotor, "G1", "alice", 50, kNull, 0, kNull},
-    {kNonMotor, "G2", "alice", kNull, 60, kNull, 0, true},
-    {kNonMotor, "G3", "bob", 0, 70, kNull, 8},
-    {kNonMotor, "G4", "bob", kNull, 0, 9, kNull},
-};
-
-QVariant amount(qint64 yuan) { return yuan == kNull ? QVariant() : QVariant(yuan * 10000); }
-
+// The policies of settlement_data.h in a file, with the list open on them.
 class SettlementTest : public SessionFixture {
 public:
     explicit SettlementTest(bool ordinary = false) : SessionFixture(u8("alice"), ordinary)
     {
-        for (const Policy &p : kPolicies)
-            db().exec(u8("insert into ") + kindFacts(p.kind).table + u8(" (保单号, 用户, 实收保费, 公司结费, 费用支付, 公司退费, ")
-                          + kindFacts(p.kind).premiumColumn + u8(", 注销, Flag) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {u8(p.number), u8(p.user), amount(p.received), amount(p.settled), amount(p.paid),
-                       amount(p.refunded), amount(1000), p.cancelled ? 1 : 0, p.cancelled ? 1 : 0});
+        addSettlementPolicies(db());
         win = std::make_unique<TFrmShiShouBaoFei>(ctx);
         win->show();
     }
@@ -92,44 +66,15 @@ public:
 
 TEST(SettlementList, StepsListDoneOrOutstandingPoliciesOfTheChosenKind)
 {
-    using S = SettlementStep;
-    struct Case {
-        bool ordinary;
-        int kind;  // selector index: 0 motor, 1 non-motor
-        S step;
-        bool done;
-        const char *rows;
-    };
-    const Case cases[] = {
-        // Outstanding means zero or empty; a cancelled policy is listed.
-        {false, 0, S::Received, true, "C1|C4"},
-        {false, 0, S::Received, false, "C2|C3"},
-        {false, 0, S::Settled, true, "C2"},
-        {false, 0, S::Settled, false, "C1|C3|C4"},
-        {false, 0, S::FeesPaid, false, "C1|C3"},
-        {false, 0, S::Refunded, true, "C1"},
-        {false, 1, S::Received, true, "G1"},
-        {false, 1, S::Received, false, "G2|G3|G4"},
-        {false, 1, S::Settled, true, "G2|G3"},
-        {false, 1, S::FeesPaid, true, "G4"},
-        {false, 1, S::Refunded, false, "G1|G2|G4"},
-        // An ordinary user: his own policies only.
-        {true, 0, S::Received, true, "C1"},
-        {true, 0, S::FeesPaid, true, "C2"},
-        {true, 1, S::Received, true, "G1"},
-        {true, 1, S::Settled, false, "G1"},
-        {true, 1, S::Refunded, true, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 kind %2 %3 %4")
-                         .arg(c.ordinary ? u8("ordinary") : u8("advanced"))
-                         .arg(c.kind)
+    for (const SettlementStepRow &c : kSettlementStepRows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(c.ordinary ? u8("ordinary") : u8("advanced"), kindFacts(c.kind).policyKind)
                          .arg(stepFacts(c.step).caption, c.done ? u8("done") : u8("outstanding"))
                          .toStdString());
         SettlementTest f(c.ordinary);
-        f.pick(c.kind);
+        f.pick(settlementIndexOf(c.kind));
         f.item(c.step, c.done)->trigger();
-        const Kind k = c.kind == 0 ? kMotor : kNonMotor;
+        const Kind k = c.kind;
         EXPECT_EQ(f.numbers(k), u8(c.rows));
         const QStringList rows = u8(c.rows).split(u'|', Qt::SkipEmptyParts);
         EXPECT_EQ(f.win->grid(k)->footerText(u8("RecID")), QStringLiteral("%1份").arg(rows.size()));

@@ -2,6 +2,7 @@
 // rows and totals of a period, the messages, the opening load, the export
 // names and failures, and the charts drawn from the grid's rows.
 #include "customers/session_fixture.h"
+#include "settlement_data.h"
 #include "chartview.h"
 #include "datagrid.h"
 #include "fields.h"
@@ -40,58 +41,14 @@ using namespace tolvaris::testing;
 
 namespace {
 
-constexpr qint64 yuan(qint64 n) { return n * 10000; }
-const char *const kZero = "1899-12-30";
+using settlementdata::yuan;
 
-// The same six policies in both policy tables (alice's unless said), so
-// every window expects the same figures of either kind in the first
-// quarter of 2024:
-//   P1 issued on the first day; received on the last day; settled after it
-//   P2 issued on the last day; no premium, received 0; settled and refunded
-//   P3 issued before; received and settled inside (the non-motor table's
-//      older date columns say otherwise and are not read)
-//   P4 cancelled, all inside
-//   P5 bob's, all inside
-//   P6 issued after; nothing else
+// The six policies of settlement_data.h in a file, with a window open on them.
 class StatFixture : public SessionFixture {
 public:
     explicit StatFixture(bool ordinary = true) : SessionFixture(QStringLiteral("alice"), ordinary)
     {
-        const QVariant null;
-        struct P {
-            const char *no, *issued;
-            QVariant premium, received;
-            const char *receivedOn;
-            QVariant settled;
-            const char *settledOn;
-            QVariant refunded;
-            const char *refundedOn, *source, *user;
-            int flag;
-        };
-        const P policies[] = {
-            {"P1", "2024-01-01", yuan(1000), yuan(1000), "2024-03-31", yuan(900), "2024-04-01", null, kZero, "直销",
-             "alice", 0},
-            {"P2", "2024-03-31", null, 0, "2024-02-10", yuan(500), "2024-03-01", yuan(50), "2024-04-05", "代理",
-             "alice", 0},
-            {"P3", "2023-12-31", yuan(300), yuan(300), "2024-01-15", yuan(300), "2024-01-20", null, kZero, "直销",
-             "alice", 0},
-            {"P4", "2024-02-01", yuan(700), yuan(700), "2024-02-01", yuan(700), "2024-02-02", yuan(70), "2024-02-03",
-             "直销", "alice", 1},
-            {"P5", "2024-02-15", yuan(2000), yuan(2000), "2024-02-15", yuan(2000), "2024-02-16", yuan(200),
-             "2024-02-17", "电话", "bob", 0},
-            {"P6", "2024-04-01", yuan(400), null, kZero, null, kZero, null, kZero, "", "alice", 0},
-        };
-        for (const P &p : policies) {
-            const QVariantList v = {u8(p.no), p.premium, p.received, u8(p.receivedOn), p.settled, u8(p.settledOn),
-                                    p.refunded, u8(p.refundedOn), u8(p.issued), u8(p.source), u8(p.user), p.flag,
-                                    p.flag};
-            const char *rest = "实收保费, 实收保费日期, 公司结费, 公司结费日期, 公司退费, 公司退费日期, 出单日期, 业务来源, "
-                               "用户, Flag, 注销) values (?,?,?,?,?,?,?,?,?,?,?,?,?)";
-            exec((std::string("insert into 个贷投保单 (保单号, 保险费, ") + rest).c_str(), v);
-            exec((std::string("insert into 车险投保单 (保单号, 保险费合计, ") + rest).c_str(), v);
-        }
-        // The older non-motor columns, which the non-motor editor never fills.
-        exec("update 个贷投保单 set 收费日期='2023-06-01', 结费日期='2023-06-01' where 保单号='P3'");
+        addStatPolicies(db());
     }
 
     void open(StatKind kind)
@@ -126,39 +83,11 @@ QString kindName(Kind k) { return k == Kind::Motor ? QStringLiteral("motor") : Q
 
 TEST(Statistics, PeriodRowsAndTotalsPerWindowKindAndCase)
 {
-    enum class Case { Own, CancelledShown, TickedThenStat, Advanced };
-    struct Row {
-        StatKind window;
-        Case c;
-        const char *nonMotorFooters;  // the motor grid's sum reads "合计：" in every window
-        const char *motorFooters;
-    };
-    const Row rows[] = {
-        // 出单日期: P1 and P2 (P2's premium is empty); P4 cancelled; P5 bob's.
-        {StatKind::Business, Case::Own, "2份|保费合计：1000.00", "2份|合计：1000.00"},
-        {StatKind::Business, Case::CancelledShown, "3份|保费合计：1700.00", "3份|合计：1700.00"},
-        {StatKind::Business, Case::TickedThenStat, "2份|保费合计：1000.00", "2份|合计：1000.00"},
-        {StatKind::Business, Case::Advanced, "3份|保费合计：3000.00", "3份|合计：3000.00"},
-        // 公司结费日期: P2 and P3; P1 was settled the day after.
-        {StatKind::Premium, Case::Own, "2份|合计：800.00", "2份|合计：800.00"},
-        {StatKind::Premium, Case::CancelledShown, "3份|合计：1500.00", "3份|合计：1500.00"},
-        {StatKind::Premium, Case::TickedThenStat, "2份|合计：800.00", "2份|合计：800.00"},
-        {StatKind::Premium, Case::Advanced, "3份|合计：2800.00", "3份|合计：2800.00"},
-        // 实收保费日期: P1 on the last day, P2 with zero received, P3.
-        {StatKind::Settlement, Case::Own, "3份|合计：1300.00", "3份|合计：1300.00"},
-        {StatKind::Settlement, Case::CancelledShown, "4份|合计：2000.00", "4份|合计：2000.00"},
-        {StatKind::Settlement, Case::TickedThenStat, "3份|合计：1300.00", "3份|合计：1300.00"},
-        {StatKind::Settlement, Case::Advanced, "4份|合计：3300.00", "4份|合计：3300.00"},
-        // 出单日期 again, summing 公司退费 (P1's is empty).
-        {StatKind::Refund, Case::Own, "2份|合计：50.00", "2份|合计：50.00"},
-        {StatKind::Refund, Case::CancelledShown, "3份|合计：120.00", "3份|合计：120.00"},
-        {StatKind::Refund, Case::TickedThenStat, "2份|合计：50.00", "2份|合计：50.00"},
-        {StatKind::Refund, Case::Advanced, "3份|合计：250.00", "3份|合计：250.00"},
-    };
+    using Case = StatCase;
     // One database per kind of user; a fresh window for every case.
     for (const bool ordinary : {true, false}) {
         StatFixture f(ordinary);
-        for (const Row &r : rows) {
+        for (const StatPeriodRow &r : kStatPeriodRows) {
             if ((r.c != Case::Advanced) != ordinary) continue;
             for (const Kind k : kKinds) {
                 f.open(r.window);
@@ -494,7 +423,7 @@ QRectF plotAreaOf(const QChart *c) { return c->mapRectToScene(c->plotArea()); }
 
 void addNonMotor(StatFixture &f, const QString &no, qint64 units, const QDate &issued, const QString &source)
 {
-    f.exec("insert into 个贷投保单 (保单号, 保险费, 出单日期, 业务来源, 用户, Flag, 注销) values (?,?,?,?,'alice',0,0)",
+    f.exec("insert into 个贷投保单 (保单号, 保险费, 出单日期, 业务来源, 用户, \"Flag\", 注销) values (?,?,?,?,'alice',0,0)",
            {no, units, dateToStorage(issued), source});
 }
 

@@ -108,7 +108,14 @@ private:
 
 class SqliteDriver final : public Driver {
 public:
-    explicit SqliteDriver(sqlite3 *db) : db_(db) {}
+    explicit SqliteDriver(sqlite3 *db) : db_(db)
+    {
+        // A double-quoted name is a name only, as on a server: otherwise a
+        // quoted column the table lacks reads as a text and finds nothing
+        // instead of failing.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
     ~SqliteDriver() override
     {
         commit_.reset();
