@@ -59,6 +59,8 @@ public:
     virtual QStringList tableColumns(const QString &table) = 0;
     // A consistent copy of the whole database into a new file.
     virtual void backupTo(const QString &path) = 0;
+    // Connection::bulkInsert; by default one prepared INSERT run per row.
+    virtual qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next);
 };
 
 } // namespace tolvaris::engine
