@@ -267,7 +267,7 @@ FileSource openFileSource(const QString &path)
     FileSource s;
     int version = 0;
     try {
-        s.db = Connection::open(path, Connection::Mode::ReadOnly);
+        s.db = Connection::open(path, Connection::Mode::Inspect);
         version = s.db->userVersion();
     } catch (const DbError &e) {
         if (e.isBusy()) throw;
@@ -451,7 +451,7 @@ CopyResult copyDatabase(const DbTarget &from, const DbTarget &to, const CopyOpti
             // Looked at read-only first: a file not ours is left exactly as it is.
             std::unique_ptr<Connection> probe;
             try {
-                probe = Connection::open(path, Connection::Mode::ReadOnly);
+                probe = Connection::open(path, Connection::Mode::Inspect);
                 probe->userVersion();
             } catch (const DbError &e) {
                 if (e.isBusy()) throw;
