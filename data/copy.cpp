@@ -100,11 +100,14 @@ public:
                 buffer_ += ';';
                 break;
             case StoredValue::Text:
-            case StoredValue::Blob:
-                buffer_ += QByteArray::number(v.size);
+            case StoredValue::Blob: {
+                char digits[12];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v.size).ptr;
+                buffer_.append(digits, end - digits);
                 buffer_ += ':';
                 buffer_.append(v.data, v.size);
                 break;
+            }
             }
         }
         buffer_ += '\n';
@@ -122,7 +125,7 @@ private:
     void flush()
     {
         hash_.addData(buffer_);
-        buffer_.clear();
+        buffer_.resize(0);  // keeps its memory, unlike clear()
     }
 
     QCryptographicHash hash_{QCryptographicHash::Sha256};

@@ -441,7 +441,7 @@ qint64 PgDriver::bulkInsert(const QString &table, const QStringList &columns, co
             ++n;
             if (buffer.size() >= kChunk) {
                 if (PQputCopyData(conn_, buffer.constData(), int(buffer.size())) != 1) break;
-                buffer.clear();
+                buffer.resize(0);  // keeps its memory, unlike clear()
             }
         }
     } catch (...) {
