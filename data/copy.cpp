@@ -344,7 +344,7 @@ std::unique_ptr<Connection> createFile(const QString &path)
     try {
         c->exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
         c->exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        c->exec(QStringLiteral("PRAGMA cache_size=-262144"));
+        c->exec(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (...) {
         c.reset();
         removeDatabaseFiles(path);
