@@ -292,7 +292,7 @@ int runCopy(const DbTarget &from, const DbTarget &to, const QStringList &args)
     const double seconds = double(wall.elapsed()) / 1000.0, cpu = cpuSeconds() - cpu0;
 
     // Per table: the rows and whether every stored value agrees on both sides.
-    out(u"%1 %2 %3  %4"_s.arg(u"源行数"_s, 10).arg(u"目标行数"_s, 10).arg(u"校验"_s, 4).arg(u"表"_s));
+    out(u"%1 %2 %3  %4"_s.arg(u"源行数"_s, 10).arg(u"目标行数"_s, 8).arg(u"校验"_s, 4).arg(u"表"_s));
     for (const auto &t : r.tables)
         out(u"%1 %2 %3  %4"_s.arg(t.source.rows, 13).arg(t.target.rows, 12).arg(t.same() ? u"一致"_s : u"不一致"_s, 4).arg(t.table));
     if (!r.same()) {

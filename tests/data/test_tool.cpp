@@ -122,6 +122,8 @@ TEST(Tool, InitCheckAndArguments)
          QStringLiteral("1"), QStringLiteral("--today"), QStringLiteral("2024-13-01")},
         {QStringLiteral("check"), fresh, QStringLiteral("--extra")},
         {QStringLiteral("hash-passwords"), fresh, QStringLiteral("--all")},
+        {QStringLiteral("copy"), db},
+        {QStringLiteral("copy"), db, fresh, QStringLiteral("--all")},
     };
     for (const auto &args : bad) {
         r = tool(args);
