@@ -243,7 +243,10 @@ public:
         c_.exec(c_.dialect().isPostgres() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
                                           : QStringLiteral("BEGIN"));
     }
-    ~Snapshot()
+    ~Snapshot() { end(); }
+    // Done reading: a server may end a session that idles in a transaction
+    // while the copy is still being checked.
+    void end() noexcept
     {
         try {
             if (c_.inTransaction()) c_.exec(QStringLiteral("ROLLBACK"));
@@ -293,9 +296,12 @@ FileSource openFileSource(const QString &path)
 // ---- the copy itself, inside the target's open transaction
 
 // `fresh`: the target has no table of ours yet; otherwise it is a database
-// of ours whose rows are replaced.
-CopyResult copyAll(Connection &from, Connection &to, bool fresh, const CopyProgress &progress)
+// of ours whose rows are replaced. `source` ends once every row is read.
+CopyResult copyAll(Connection &from, Snapshot &source, Connection &to, bool fresh, const CopyProgress &progress)
 {
+    // A large table's load or index may take a server longer than the
+    // limit it sets for one statement of the program's own.
+    if (to.dialect().isPostgres()) to.exec(QStringLiteral("SET LOCAL statement_timeout = 0"));
     if (fresh) {
         createTables(to);
     } else {
@@ -318,6 +324,7 @@ CopyResult copyAll(Connection &from, Connection &to, bool fresh, const CopyProgr
         setKeyCounter(to, t, std::max(r.lastKey(), keyCounter(from, t)));
         result.tables.push_back({t.name, d.result(), {}});
     }
+    source.end();
     if (fresh) {
         createIndexes(to);
         to.setUserVersion(kSchemaVersion);
@@ -355,13 +362,14 @@ std::unique_ptr<Connection> createFile(const QString &path)
 
 // Copies `from` into the new file `path` and leaves it in `journalMode`;
 // the file is removed again unless every table agrees.
-CopyResult copyIntoNewFile(Connection &from, const QString &path, const char *journalMode, const CopyProgress &progress)
+CopyResult copyIntoNewFile(Connection &from, Snapshot &source, const QString &path, const char *journalMode,
+                           const CopyProgress &progress)
 {
     auto to = createFile(path);
     CopyResult result;
     try {
         UnitOfWork tx(*to);
-        result = copyAll(from, *to, true, progress);
+        result = copyAll(from, source, *to, true, progress);
         if (result.same()) tx.commit();
         if (result.same()) {
             to->exec(QStringLiteral("PRAGMA journal_mode=%1").arg(QLatin1String(journalMode)));
@@ -379,7 +387,7 @@ CopyResult copyIntoNewFile(Connection &from, const QString &path, const char *jo
 
 // Copies `from` into the open database `to`, in one transaction that is
 // committed only when every table agrees.
-CopyResult copyIntoOpen(Connection &from, Connection &to, bool fresh, const QString &where,
+CopyResult copyIntoOpen(Connection &from, Snapshot &source, Connection &to, bool fresh, const QString &where,
                         const CopyProgress &progress)
 {
     UnitOfWork tx(to);
@@ -387,7 +395,7 @@ CopyResult copyIntoOpen(Connection &from, Connection &to, bool fresh, const QStr
     // the write lock.
     if (fresh && to.dialect().isPostgres() && !serverDatabaseIsEmpty(to))
         throw TargetNotEmpty(QStringLiteral("服务器上的数据库%1已有数据。").arg(where));
-    CopyResult result = copyAll(from, to, fresh, progress);
+    CopyResult result = copyAll(from, source, to, fresh, progress);
     if (result.same()) tx.commit();
     return result;
 }
@@ -448,7 +456,7 @@ CopyResult copyDatabase(const DbTarget &from, const DbTarget &to, const CopyOpti
 
     if (to.isFile()) {
         const QString path = to.location();
-        if (!QFile::exists(path)) return copyIntoNewFile(*source, path, "WAL", options.progress);
+        if (!QFile::exists(path)) return copyIntoNewFile(*source, snapshot, path, "WAL", options.progress);
         if (!options.replace) throw TargetNotEmpty(QStringLiteral("数据库文件%1已存在。").arg(path));
         {
             // Looked at read-only first: a file not ours is left exactly as it is.
@@ -463,7 +471,7 @@ CopyResult copyDatabase(const DbTarget &from, const DbTarget &to, const CopyOpti
             requireOurs(*probe, path, false, Role::Target);
         }
         auto target = Connection::open(path, Connection::Mode::ReadWrite);
-        return copyIntoOpen(*source, *target, false, path, options.progress);
+        return copyIntoOpen(*source, snapshot, *target, false, path, options.progress);
     }
 
     auto target = connectServer(to.location());
@@ -472,7 +480,7 @@ CopyResult copyDatabase(const DbTarget &from, const DbTarget &to, const CopyOpti
     if (!fresh) requireOurs(*target, to.display(), true, Role::Target);
     // Text columns ignore letter case through citext, made once per database.
     if (fresh) target->exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
-    return copyIntoOpen(*source, *target, fresh, to.display(), options.progress);
+    return copyIntoOpen(*source, snapshot, *target, fresh, to.display(), options.progress);
 }
 
 CopyResult snapshotToFile(Connection &from, const QString &path, const CopyProgress &progress)
@@ -480,14 +488,14 @@ CopyResult snapshotToFile(Connection &from, const QString &path, const CopyProgr
     requireOurs(from, from.path(), from.dialect().isPostgres(), Role::Source);
     Snapshot snapshot(from);
     // One file that stands on its own, without a WAL beside it.
-    return copyIntoNewFile(from, path, "DELETE", progress);
+    return copyIntoNewFile(from, snapshot, path, "DELETE", progress);
 }
 
 CopyResult replaceFromFile(Connection &to, const QString &path, const CopyProgress &progress)
 {
     FileSource file = openFileSource(path);
     Snapshot snapshot(*file.db);
-    return copyIntoOpen(*file.db, to, false, to.path(), progress);
+    return copyIntoOpen(*file.db, snapshot, to, false, to.path(), progress);
 }
 
 } // namespace tolvaris

@@ -124,6 +124,9 @@ int demoOnServer(const DbTarget &target, const DemoOptions &d)
         c->exec(u"CREATE EXTENSION IF NOT EXISTS citext"_s);
         UnitOfWork tx(*c);
         if (!serverDatabaseIsEmpty(*c)) throw DbError(taken);
+        // A large demo's indexes take longer than one statement of the
+        // program may.
+        c->exec(u"SET LOCAL statement_timeout = 0"_s);
         createTables(*c);
         c->setUserVersion(kSchemaVersion);
         c->exec(u"insert into admin (name, pass, quanxian) values (?, ?, '1')"_s, {u"admin"_s, stored});

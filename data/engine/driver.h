@@ -57,10 +57,10 @@ public:
     virtual void setSchemaVersion(int v) = 0;
     virtual bool hasTable(const QString &name) = 0;
     virtual QStringList tableColumns(const QString &table) = 0;
-    // A consistent copy of the whole database into a new file.
-    virtual void backupTo(const QString &path) = 0;
     // Connection::bulkInsert; by default one prepared INSERT run per row.
     virtual qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next);
+    // A consistent copy of the whole database into a new file.
+    virtual void backupTo(const QString &path) = 0;
 };
 
 } // namespace tolvaris::engine

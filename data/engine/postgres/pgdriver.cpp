@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-#include <charconv>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <vector>
@@ -141,13 +140,13 @@ public:
         return out;
     }
 
+    // COPY ... FROM STDIN in text format (defined below the class).
+    qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next) override;
+
     void backupTo(const QString &) override
     {
         throw DbError(QStringLiteral("数据库在服务器上，不能在这里备份为文件；请在服务器上备份。"));
     }
-
-    // COPY ... FROM STDIN in text format (copyIn below).
-    qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next) override;
 
     // Throws for a failed result (clearing it); otherwise keeps the count of
     // rows changed and, unless keep is false, clears it.
@@ -389,9 +388,17 @@ void appendCopyValue(QByteArray &out, const StoredValue &v)
     switch (v.kind) {
     case StoredValue::Null: out += "\\N"; break;
     case StoredValue::Integer: {
+        // Written here rather than through a number-to-text call that
+        // allocates: most of a policy row's values are whole numbers.
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v.integer).ptr;
-        out.append(digits, end - digits);
+        int n = 0;
+        quint64 rest = v.integer < 0 ? 0 - quint64(v.integer) : quint64(v.integer);
+        do {
+            digits[n++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (v.integer < 0) digits[n++] = '-';
+        while (n) out += digits[--n];
         break;
     }
     case StoredValue::Real: out += QByteArray::number(v.real, 'g', 17); break;
@@ -412,6 +419,9 @@ qint64 PgDriver::bulkInsert(const QString &table, const QStringList &columns, co
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
                                .arg(kPostgresDialect.quote(table), names.join(QLatin1String(", ")))
                                .toUtf8();
+    // A transaction whose start has not reached the server yet (it may wait
+    // for a first statement) is started first: the rows belong in it.
+    if (inTransaction() && PQtransactionStatus(conn_) == PQTRANS_IDLE) execScript("SELECT 1");
     dropUnused();
     PGresult *start = PQexec(conn_, sql.constData());
     if (!start || PQresultStatus(start) != PGRES_COPY_IN) fail(start, sql);
