@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -245,10 +246,12 @@ TEST(Copy, FailuresSayWhyAndLeaveTheTargetAsItWas)
         const char *what;
         QString from, to;
         bool replace;
-        QString says;  // in the last line of stderr
+        QString says;  // a pattern the last line of stderr matches
     };
     const Case cases[] = {
-        {"wrong password", guarded.url(QStringLiteral("Wrong-Pw-93")), fresh, false, QStringLiteral("password authentication failed")},
+        // The server's words, or the driver's own for them.
+        {"wrong password", guarded.url(QStringLiteral("Wrong-Pw-93")), fresh, false,
+         QStringLiteral("password authentication failed|用户名或密码不正确")},
         {"server not listening", QStringLiteral("postgresql://postgres@127.0.0.1:%1/x").arg(freePort()), fresh, false,
          QStringLiteral("无法连接数据库服务器")},
         {"database missing", source, databaseUrl(testServerUrl(), missing), false, missing},
@@ -272,7 +275,7 @@ TEST(Copy, FailuresSayWhyAndLeaveTheTargetAsItWas)
         const QStringList before = toServer ? rowsOf(c.to) : QStringList();
         const ToolRun r = copy(c.from, c.to, c.replace);
         EXPECT_EQ(r.code, 1) << r.out.toStdString();
-        EXPECT_TRUE(lastLine(r.err).contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(lastLine(r.err).contains(QRegularExpression(c.says))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Wrong-Pw-93")));
         if (toServer) {
             EXPECT_EQ(rowsOf(c.to), before);
