@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "copy.h"
 #include "database.h"
 #include "engine/dialect.h"
 #include "livefile.h"
@@ -84,6 +85,35 @@ bool writeBackup(Connection &db, const QString &target)
     return true;
 }
 
+// On a server: one consistent snapshot (a repeatable-read, read-only
+// transaction) copied into a new database file of our schema, which opens
+// wherever the program runs, written beside the chosen name and renamed
+// over it once complete. `why` says what went wrong.
+bool writeServerBackup(Connection &db, const QString &target, QString &why)
+{
+    const QString path = resolvedPath(target);
+    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    const QString tmp = makeTempFile(path);
+    if (tmp.isEmpty()) return false;
+    // The copy makes its file anew under the name just reserved.
+    QFile::remove(tmp);
+    try {
+        if (!snapshotToFile(db, tmp).same()) {
+            why = QStringLiteral("备份文件中的数据与服务器上的不一致。");
+            return false;
+        }
+    } catch (const DbError &e) {
+        removeDatabaseFiles(tmp);
+        why = e.message();
+        return false;
+    }
+    if (!replaceFile(tmp, path)) {
+        removeDatabaseFiles(tmp);
+        return false;
+    }
+    return true;
+}
+
 // A name beside `base` that no file uses yet: a kept database from an
 // interrupted restore is never overwritten.
 QString freeName(const QString &base)
@@ -100,6 +130,35 @@ void reopenQuietly(Session &s)
     } catch (const DbError &) {
         // The caller reports the failure; the session stays closed.
     }
+}
+
+// On a server: the backup file's rows replace the server's in one
+// transaction (an older file is brought up to date in a temporary copy
+// first); on any failure the server keeps what it had. The session then
+// opens afresh, so every dataset reads the restored rows.
+bool restoreIntoServer(Session &session, const QString &picked, QString &why)
+{
+    const CheckResult check = checkDatabase(picked);
+    if (!check.ok) {
+        why = check.reason;
+        return false;
+    }
+    try {
+        if (!replaceFromFile(session.connection(), picked).same()) {
+            why = QStringLiteral("恢复后的数据与备份文件不一致，服务器上的数据未作改动。");
+            return false;
+        }
+    } catch (const DbError &e) {
+        why = e.message();
+        return false;
+    }
+    try {
+        session.reconnect();
+    } catch (const DbError &e) {
+        why = QStringLiteral("数据已恢复，但无法重新连接数据库：%1").arg(e.message());
+        return false;
+    }
+    return true;
 }
 
 bool restoreFrom(Session &session, const QString &picked)
@@ -168,6 +227,13 @@ bool restoreFrom(Session &session, const QString &picked)
     return true;
 }
 
+// The notice; in server mode with what went wrong below it, since the
+// server or the network may be the cause rather than the file.
+QString notice(const QString &text, const QString &why)
+{
+    return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
+}
+
 } // namespace
 
 void backupDatabase(const Context &ctx, QWidget *parent)
@@ -176,12 +242,14 @@ void backupDatabase(const Context &ctx, QWidget *parent)
     const QString target = ctx.files().saveFile(parent, QStringLiteral("数据备份"), kFilter, proposed, kBackupExtension);
     if (target.trimmed().isEmpty()) return;
     bool ok = false;
+    QString why;
     try {
-        ok = writeBackup(ctx.db(), target);
+        ok = ctx.session->isServer() ? writeServerBackup(ctx.db(), target, why) : writeBackup(ctx.db(), target);
     } catch (const DbError &) {
         ok = false;  // no open database
     }
-    ctx.messages().information(parent, kTitle, ok ? QStringLiteral("提示：数据备份成功") : QStringLiteral("提示：数据备份失败"));
+    ctx.messages().information(parent, kTitle,
+                               ok ? QStringLiteral("提示：数据备份成功") : notice(QStringLiteral("提示：数据备份失败"), why));
 }
 
 bool restoreDatabase(const Context &ctx, QWidget *parent, const std::function<void()> &afterReplace)
@@ -190,12 +258,13 @@ bool restoreDatabase(const Context &ctx, QWidget *parent, const std::function<vo
     if (!ctx.state || ctx.state->IsOrdinaryUser) return false;
     const QString chosen = ctx.files().openFile(parent, QStringLiteral("数据恢复"), kFilter);
     if (chosen.trimmed().isEmpty()) return false;
-    const bool ok = restoreFrom(*ctx.session, chosen);
+    QString why;
+    const bool ok = ctx.session->isServer() ? restoreIntoServer(*ctx.session, chosen, why) : restoreFrom(*ctx.session, chosen);
     // The windows show the restored rows by the time the user reads the notice.
     if (ok && afterReplace) afterReplace();
     ctx.messages().information(parent, kTitle,
                                ok ? QStringLiteral("提示：数据恢复成功,建议您重起程序")
-                                  : QStringLiteral("提示：数据恢复失败"));
+                                  : notice(QStringLiteral("提示：数据恢复失败"), why));
     return ok;
 }
 

@@ -219,6 +219,18 @@ bool Connection::hasTable(const QString &name) { return db_->hasTable(name); }
 QStringList Connection::tableColumns(const QString &table) { return db_->tableColumns(table); }
 void Connection::backupTo(const QString &path) { db_->backupTo(path); }
 
+qint64 Connection::bulkInsert(const QString &table, const QStringList &columns, const RowSource &next)
+{
+    try {
+        const qint64 n = db_->bulkInsert(table, columns, next);
+        finished();
+        return n;
+    } catch (...) {
+        finished();
+        throw;
+    }
+}
+
 // ------------------------------------------------- transactions, watchers
 
 bool Connection::inTransaction() const { return db_->inTransaction(); }

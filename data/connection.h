@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -62,6 +63,11 @@ StoredValue toStored(const QVariant &v, QByteArray &keep);
 QVariant fromStored(const StoredValue &c);
 
 class Connection;
+
+// Rows for a bulk load, one per call: fills one value per column into `row`
+// and returns true, or returns false when there are no more. Text and bytes
+// must stay valid until the next call.
+using RowSource = std::function<bool(StoredValue *row)>;
 
 // A prepared statement with bound values. Move-only.
 class Query {
@@ -146,6 +152,11 @@ public:
     // Copies a consistent snapshot of the whole database into a new file
     // (SQLite only).
     void backupTo(const QString &path);
+
+    // Writes every row `next` gives into `columns` of `table` the fastest way
+    // the engine takes many rows (a server's COPY, a prepared insert on a
+    // file), inside the caller's transaction. Returns the rows written.
+    qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next);
 
     const QString &path() const { return path_; }
     QString lastError() const;

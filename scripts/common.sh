@@ -32,7 +32,8 @@ tolvaris_install() {
 
 # A throwaway PostgreSQL server for the tests: a new cluster in a temporary
 # folder, listening on 127.0.0.1 and a socket in that folder on a free port,
-# trusting every local connection (it holds nothing and lives for one run).
+# trusting every local connection (it holds nothing and lives for one run);
+# with TOLVARIS_PG_PASSWORD set, asking for that password instead.
 # The server refuses to run as root, so under root the cluster belongs to the
 # postgres system user (nobody when there is none). Sets TOLVARIS_PG_DIR and
 # exports TOLVARIS_TEST_PG_URL; tolvaris_pg_stop ends it and removes the folder.
@@ -48,12 +49,18 @@ tolvaris_pg_start() {
   TOLVARIS_PG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tolvaris-pg.XXXXXX")
   chmod 700 "$TOLVARIS_PG_DIR"
   [ ${#as[@]} -eq 0 ] || chown "$user" "$TOLVARIS_PG_DIR"
+  local auth=(--auth=trust)
+  if [ -n "${TOLVARIS_PG_PASSWORD:-}" ]; then
+    printf '%s\n' "$TOLVARIS_PG_PASSWORD" >"$TOLVARIS_PG_DIR/password"
+    [ ${#as[@]} -eq 0 ] || chown "$user" "$TOLVARIS_PG_DIR/password"
+    auth=(--auth=scram-sha-256 "--pwfile=$TOLVARIS_PG_DIR/password")
+  fi
   local port
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   # The user may not enter the folder the script was started from.
   (
     cd "$TOLVARIS_PG_DIR"
-    "${as[@]}" "$bin/initdb" -D "$TOLVARIS_PG_DIR/data" -U "$user" --auth=trust -E UTF8 --locale=C.UTF-8 \
+    "${as[@]}" "$bin/initdb" -D "$TOLVARIS_PG_DIR/data" -U "$user" "${auth[@]}" -E UTF8 --locale=C.UTF-8 \
       >"$TOLVARIS_PG_DIR/initdb.log" 2>&1 || { cat "$TOLVARIS_PG_DIR/initdb.log" >&2; exit 1; }
     "${as[@]}" "$bin/pg_ctl" -D "$TOLVARIS_PG_DIR/data" -l "$TOLVARIS_PG_DIR/server.log" -w -t 60 \
       -o "-c listen_addresses=127.0.0.1 -p $port -k $TOLVARIS_PG_DIR -c fsync=off -c synchronous_commit=off" \

@@ -14,6 +14,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -152,18 +153,20 @@ Money pct(Money base, const char *percent) { return base.percentOf(QString::from
 
 // ------------------------------------------------------------ row writer
 
-// One prepared INSERT over every column of a table but its key, built from
-// the schema declaration. A fresh row holds what an editor writes for an
+// Rows of a table over every column but its key, built from the schema
+// declaration, written in batches through the connection's bulk load (a
+// server takes a batch in one round trip where it would take one per row). A fresh row holds what an editor writes for an
 // untouched field ("" for text, the zero date, NULL for amounts and whole
 // numbers, 0 for flags); columns the program never writes stay NULL or get
 // their schema default.
 class RowWriter {
 public:
     RowWriter(Connection &c, const QString &table, const QStringList &unwritten = {})
-        : t_(findTable(table)), q_(c, insertSql(*t_))
+        : c_(c), t_(findTable(table))
     {
         for (const auto &col : t_->columns) {
             if (col.type == ColType::AutoNumber) continue;
+            columns_ << col.name;
             index_.insert(col.name, int(blank_.size()));
             types_.push_back(col.type);
             lengths_.push_back(col.length);
@@ -202,27 +205,39 @@ public:
     void date(const QString &col, const QDate &d) { row_[columnIndex(col)] = dateToStorage(d); }
     void flag(const QString &col, bool on) { row_[columnIndex(col)] = qint64(on ? 1 : 0); }
 
+    // Rows still waiting are written when the writer goes, unless an
+    // error is on its way out (the transaction is rolled back then anyway).
+    ~RowWriter() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == 0) flush();
+    }
+
     void insert()
     {
-        q_.bindAll(row_);
-        q_.exec();
-        q_.reset();
+        pending_.push_back(std::move(row_));
         row_ = blank_;
         ++count_;
+        if (pending_.size() >= kBatch) flush();
     }
+    // Every row inserted so far, written or waiting.
     qint64 count() const { return count_; }
 
-private:
-    static QString insertSql(const TableDef &t)
+    // Writes the waiting rows, in the order they were inserted.
+    void flush()
     {
-        QStringList cols, marks;
-        for (const auto &col : t.columns) {
-            if (col.type == ColType::AutoNumber) continue;
-            cols << quoteIdent(col.name);
-            marks << u"?"_s;
-        }
-        return u"insert into %1 (%2) values (%3)"_s.arg(quoteIdent(t.name), cols.join(u", "_s), marks.join(u", "_s));
+        if (pending_.empty()) return;
+        size_t next = 0;
+        std::vector<QByteArray> keep(size_t(columns_.size()));
+        c_.bulkInsert(t_->name, columns_, [&](StoredValue *out) {
+            if (next == pending_.size()) return false;
+            const QVariantList &r = pending_[next++];
+            for (int i = 0; i < r.size(); ++i) out[i] = toStored(r[i], keep[size_t(i)]);
+            return true;
+        });
+        pending_.clear();
     }
+
+private:
     static QVariant blankValue(ColType type)
     {
         switch (type) {
@@ -240,8 +255,11 @@ private:
         return *it;
     }
 
+    static constexpr size_t kBatch = 2000;
+    Connection &c_;
     const TableDef *t_;
-    Query q_;
+    QStringList columns_;
+    std::vector<QVariantList> pending_;
     QHash<QString, int> index_;
     std::vector<ColType> types_;
     std::vector<int> lengths_;

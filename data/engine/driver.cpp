@@ -1,5 +1,7 @@
 #include "engine/driver.h"
 
+#include <vector>
+
 namespace tolvaris::engine {
 
 qint64 Statement::int64(int i) const
@@ -52,6 +54,27 @@ QString Statement::text(int i) const
     case StoredValue::Null: return {};
     default: return QString::fromUtf8(c.data, c.size);
     }
+}
+
+qint64 Driver::bulkInsert(const QString &table, const QStringList &columns, const RowSource &next)
+{
+    QStringList names, marks;
+    for (const QString &c : columns) {
+        names << dialect().quote(c);
+        marks << QStringLiteral("?");
+    }
+    const auto insert = prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                    .arg(dialect().quote(table), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+                                    .toUtf8());
+    std::vector<StoredValue> row(size_t(columns.size()));
+    qint64 n = 0;
+    while (next(row.data())) {
+        for (int i = 0; i < int(row.size()); ++i) insert->bind(i + 1, row[size_t(i)]);
+        while (insert->step()) {}
+        insert->reset();
+        ++n;
+    }
+    return n;
 }
 
 } // namespace tolvaris::engine

@@ -69,6 +69,8 @@ public:
     virtual void setSchemaVersion(int v) = 0;
     virtual bool hasTable(const QString &name) = 0;
     virtual QStringList tableColumns(const QString &table) = 0;
+    // Connection::bulkInsert; by default one prepared INSERT run per row.
+    virtual qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next);
     // A consistent copy of the whole database into a new file.
     virtual void backupTo(const QString &path) = 0;
     // Requests a server has answered so far (an engine in the process has none).

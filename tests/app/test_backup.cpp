@@ -2,6 +2,7 @@
 #include "fakeservices.h"
 #include "heldlocks.h"
 #include "livefile.h"
+#include "serverdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,4 +381,181 @@ TEST(Restore, OrdinaryUserCannotStartIt)
 
     EXPECT_TRUE(f.fake.log.empty());  // not even the dialog
     EXPECT_TRUE(f.customers().isEmpty());
+}
+
+// ---- server mode
+
+namespace {
+
+// A session on a database of its own on the test server, with the same
+// customers (and a NULL beside an empty remark), an advanced user logged in.
+class ServerBackupFixture {
+public:
+    ServerBackupFixture() : session(DbTarget::fromArgument(server.url()))
+    {
+        createServerDatabase(server.url(), {QStringLiteral("admin"), QStringLiteral("pw"), true});
+        session.open();
+        for (const QString &n : kThree)
+            session.connection().exec(QStringLiteral("insert into khgx (khjc, bz, 用户) values (?, ?, 'admin')"),
+                                      {n, n == kThree[0] ? QVariant() : QVariant(QStringLiteral(""))});
+        state.CurrentUser = QStringLiteral("admin");
+        state.IsOrdinaryUser = false;
+        ctx = Context{fake.services(), &session, &state};
+    }
+
+    QStringList customers()
+    {
+        Dataset &d = ctx.dm().ADOQuery1;
+        d.reopen(Statement("select * from khgx"));
+        QStringList out;
+        for (int r = 0; r < d.recordCount(); ++r) out << d.cell(r, d.columnIndex(QStringLiteral("khjc"))).toString();
+        return out;
+    }
+    QStringList serverRows() { return tolvaris::testing::allRows(session.connection()); }
+    static QStringList fileRows(const QString &path)
+    {
+        return tolvaris::testing::allRows(*Connection::open(path, Connection::Mode::ReadOnly));
+    }
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    // The backup of the session's database as it is now, in `name`.
+    QString backUp(const QString &name)
+    {
+        fake.files.savePaths = {path(name)};
+        backupDatabase(ctx, nullptr);
+        return path(name);
+    }
+
+    tolvaris::testing::ServerDatabase server;
+    QTemporaryDir dir;
+    FakeServices fake;
+    Session session;
+    AppState state;
+    Context ctx;
+};
+
+} // namespace
+
+TEST(ServerBackup, WritesAFileOfOurSchemaHoldingWhatTheServerHolds)
+{
+    if (tolvaris::testing::testServerUrl().isEmpty()) GTEST_SKIP() << tolvaris::testing::kNoServer;
+    ServerBackupFixture f;
+    f.fake.clock.setToday(QDate(2024, 3, 15));
+    QDir(f.dir.path()).mkpath(QStringLiteral("backups"));
+    const QString target = f.path(QStringLiteral("backups/周五.bck"));
+    writeFile(target, "an older file under the same name");
+    f.fake.files.savePaths = {f.path(QStringLiteral("backups/周五"))};
+
+    backupDatabase(f.ctx, nullptr);
+
+    EXPECT_EQ(f.fake.messages.texts(), QStringList{kBackupOk});
+    const CheckResult check = checkDatabase(target);
+    EXPECT_TRUE(check.ok) << check.reason.toStdString();
+    EXPECT_EQ(ServerBackupFixture::fileRows(target), f.serverRows());
+    EXPECT_EQ(BackupFixture::customersIn(target), kThree);
+    // One file on its own (no WAL beside it, no temporary file left), the
+    // owner's only.
+    EXPECT_EQ(BackupFixture::filesIn(f.path(QStringLiteral("backups"))), QStringList{QStringLiteral("周五.bck")});
+    EXPECT_EQ(modeOf(target), 0600);
+    EXPECT_EQ(f.customers(), kThree);
+
+    // A folder that is not there: the notice says so and why, nothing is made.
+    f.fake.files.savePaths = {f.path(QStringLiteral("missing/x.bck"))};
+    backupDatabase(f.ctx, nullptr);
+    EXPECT_TRUE(f.fake.messages.texts().last().startsWith(kBackupFailed));
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("missing"))));
+}
+
+TEST(ServerRestore, ReplacesTheServersRowsAndReopensTheSession)
+{
+    if (tolvaris::testing::testServerUrl().isEmpty()) GTEST_SKIP() << tolvaris::testing::kNoServer;
+    ServerBackupFixture f;
+    const QString backup = f.backUp(QStringLiteral("old.bck"));
+    const QStringList backedUp = f.serverRows();
+
+    // Work goes on after the backup.
+    f.session.connection().exec(QStringLiteral("delete from khgx where khjc=?"), {QStringLiteral("乙公司")});
+    f.session.connection().exec(QStringLiteral("insert into khgx (khjc) values ('丙公司')"));
+    ASSERT_EQ(f.customers(), (QStringList{QStringLiteral("甲公司"), QStringLiteral("o'brien"), QStringLiteral("丙公司")}));
+    ASSERT_TRUE(f.ctx.dm().ADOQuery1.isActive());
+    bool reloaded = false;
+    f.fake.files.openPaths = {backup};
+
+    EXPECT_TRUE(restoreDatabase(f.ctx, nullptr, [&] { reloaded = true; }));
+
+    EXPECT_EQ(f.fake.messages.texts(), (QStringList{kBackupOk, kRestoreOk}));
+    EXPECT_TRUE(reloaded);
+    EXPECT_TRUE(f.session.isOpen());
+    EXPECT_FALSE(f.ctx.dm().ADOQuery1.isActive());  // closed by the reconnect
+    EXPECT_EQ(f.serverRows(), backedUp);
+    EXPECT_EQ(f.customers(), kThree);
+    // The key counter went back with the rows: the next row takes the key
+    // after the backup's last.
+    f.session.connection().exec(QStringLiteral("insert into khgx (khjc) values ('丁公司')"));
+    EXPECT_EQ(f.session.connection().scalar(QStringLiteral("select \"ID\" from khgx where khjc='丁公司'")).toLongLong(),
+              kThree.size() + 1);
+
+    // A backup of an older version is brought up to date in a copy; the
+    // chosen file stays as it was.
+    {
+        auto c = Connection::open(backup);
+        c->exec(QStringLiteral("alter table alert drop column AlertHandled"));
+        c->setUserVersion(5);
+    }
+    f.fake.files.openPaths = {backup};
+    EXPECT_TRUE(restoreDatabase(f.ctx, nullptr));
+    EXPECT_EQ(f.serverRows(), backedUp);
+    EXPECT_EQ(Connection::open(backup, Connection::Mode::ReadOnly)->userVersion(), 5);
+
+    // Ordinary users cannot start it.
+    f.state.IsOrdinaryUser = true;
+    f.fake.log.clear();
+    EXPECT_FALSE(restoreDatabase(f.ctx, nullptr));
+    EXPECT_TRUE(f.fake.log.empty());
+}
+
+TEST(ServerRestore, AFileThatCannotBeRestoredLeavesTheServerAsItWas)
+{
+    if (tolvaris::testing::testServerUrl().isEmpty()) GTEST_SKIP() << tolvaris::testing::kNoServer;
+    struct Case {
+        const char *what;
+        std::function<void(ServerBackupFixture &, const QString &)> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes", [](ServerBackupFixture &, const QString &p) { writeFile(p, QByteArray(5000, 'x')); }},
+        {"another program's SQLite file",
+         [](ServerBackupFixture &, const QString &p) {
+             Connection::open(p, Connection::Mode::Create)->exec(QStringLiteral("create table admin (id integer primary key)"));
+         }},
+        {"a backup from a newer program",
+         [](ServerBackupFixture &f, const QString &p) {
+             f.backUp(QFileInfo(p).fileName());
+             Connection::open(p)->setUserVersion(kSchemaVersion + 1);
+         }},
+        // The file passes every check, but the server refuses a row late in
+        // the copy: what it took before must go too.
+        {"a backup whose last table holds text in a whole-number column",
+         [](ServerBackupFixture &f, const QString &p) {
+             f.backUp(QFileInfo(p).fileName());
+             Connection::open(p)->exec(QStringLiteral("insert into 个贷投保单 (保单号, Flag) values ('X', 'abc')"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerBackupFixture f;
+        const QString chosen = f.path(QStringLiteral("chosen.bck"));
+        c.make(f, chosen);
+        f.fake.messages.calls.clear();
+        f.session.connection().exec(QStringLiteral("insert into khgx (khjc) values ('备份后')"));
+        const QStringList before = f.serverRows();
+        f.fake.files.openPaths = {chosen};
+
+        EXPECT_FALSE(restoreDatabase(f.ctx, nullptr));
+
+        ASSERT_EQ(f.fake.messages.texts().size(), 1);
+        const QString notice = f.fake.messages.texts()[0];
+        EXPECT_TRUE(notice.startsWith(kRestoreFailed + QStringLiteral("\n\n"))) << notice.toStdString();
+        EXPECT_TRUE(f.session.isOpen());
+        EXPECT_EQ(f.serverRows(), before);
+        EXPECT_EQ(f.customers(), kThree + QStringList{QStringLiteral("备份后")});
+    }
 }

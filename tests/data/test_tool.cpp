@@ -4,6 +4,8 @@
 #include "password.h"
 #include "policymath.h"
 #include "schema.h"
+#include "serverdb.h"
+#include "toolrun.h"
 #include "values.h"
 
 #include <QCryptographicHash>
@@ -18,26 +20,10 @@
 #include <gtest/gtest.h>
 
 using namespace tolvaris;
+using tolvaris::testing::tool;
+using tolvaris::testing::ToolRun;
 
 namespace {
-
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
-
-ToolRun tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(TOLVARIS_DB_TOOL), args);
-    ToolRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 const QString kToday = QStringLiteral("2024-06-15");
 
@@ -136,6 +122,8 @@ TEST(Tool, InitCheckAndArguments)
          QStringLiteral("1"), QStringLiteral("--today"), QStringLiteral("2024-13-01")},
         {QStringLiteral("check"), fresh, QStringLiteral("--extra")},
         {QStringLiteral("hash-passwords"), fresh, QStringLiteral("--all")},
+        {QStringLiteral("copy"), db},
+        {QStringLiteral("copy"), db, fresh, QStringLiteral("--all")},
     };
     for (const auto &args : bad) {
         r = tool(args);
@@ -363,4 +351,59 @@ TEST(Tool, CheckCountsPlainPasswordsAndHashPasswordsReplacesThem)
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(Tool, EveryCommandTakesAServerDatabase)
+{
+    using namespace tolvaris::testing;
+    if (testServerUrl().isEmpty()) GTEST_SKIP() << kNoServer;
+    EXPECT_TRUE(tool({}).err.contains(QStringLiteral("postgresql://")));
+
+    ServerDatabase made;
+    ToolRun r = tool({QStringLiteral("init"), made.url(), QStringLiteral("--user"), QStringLiteral("王五"),
+                      QStringLiteral("--password"), QStringLiteral("p w")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = tool({QStringLiteral("check"), made.url()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("ok"));
+    // A database that holds data takes neither a second init nor a demo.
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("init"), made.url()},
+          QStringList{QStringLiteral("demo"), made.url(), QStringLiteral("--customers"), QStringLiteral("1"),
+                      QStringLiteral("--policies"), QStringLiteral("1")}}) {
+        r = tool(args);
+        EXPECT_EQ(r.code, 1) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << r.err.toStdString();
+    }
+    {
+        auto c = Connection::openServer(made.url());
+        EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from admin")).toInt(), 1);
+        c->exec(QStringLiteral("update admin set pass='p w'"));
+    }
+    r = tool({QStringLiteral("check"), made.url()});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 个用户的密码仍以明文保存"))) << r.out.toStdString();
+    r = tool({QStringLiteral("hash-passwords"), made.url()});
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("已将 1 个用户的明文密码改为散列值"));
+    {
+        auto c = Connection::openServer(made.url());
+        EXPECT_TRUE(password::verify(QStringLiteral("p w"), c->scalar(QStringLiteral("select pass from admin")).toString()));
+    }
+
+    // The demo on a server holds what the demo of the same seed holds in a
+    // file, value for value (the password hashes aside, salted afresh).
+    ServerDatabase filled;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.dat"));
+    r = demo(filled.url(), "7");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(demo(file, "7").code, 0);
+    EXPECT_EQ(tool({QStringLiteral("check"), filled.url()}).code, 0);
+    auto withoutPasswords = [](QStringList rows) {
+        for (QString &row : rows)
+            if (row.startsWith(QLatin1String("admin|"))) row = row.section(u'|', 0, 2);
+        return rows;
+    };
+    const QStringList inFile = withoutPasswords(allRows(*Connection::open(file, Connection::Mode::ReadOnly)));
+    EXPECT_EQ(withoutPasswords(allRows(*Connection::openServer(filled.url()))), inFile);
+    EXPECT_GT(inFile.size(), 300);
 }

@@ -529,6 +529,9 @@ public:
         return out;
     }
 
+    // COPY ... FROM STDIN in text format (defined below the class).
+    qint64 bulkInsert(const QString &table, const QStringList &columns, const RowSource &next) override;
+
     void backupTo(const QString &) override
     {
         throw DbError(QStringLiteral("数据库在服务器上，不能在这里备份为文件；请在服务器上备份。"));
@@ -1129,6 +1132,106 @@ void PgStatement::read(int i, StoredValue &c) const
         c.data = v;
         c.size = PQgetlength(result_, row_, i);
     }
+}
+
+// ---------------------------------------------------------------- bulk load
+
+// A value in COPY's text format: \N for NULL; backslash, tab, newline and
+// carriage return escaped.
+void appendCopyValue(QByteArray &out, const StoredValue &v)
+{
+    auto escaped = [&out](const char *p, qsizetype n) {
+        const char *run = p, *end = p + n;
+        for (const char *q = p; q < end; ++q) {
+            const char *with = *q == '\\' ? "\\\\" : *q == '\t' ? "\\t" : *q == '\n' ? "\\n" : *q == '\r' ? "\\r" : nullptr;
+            if (!with) continue;
+            out.append(run, q - run);
+            out.append(with, 2);
+            run = q + 1;
+        }
+        out.append(run, end - run);
+    };
+    switch (v.kind) {
+    case StoredValue::Null: out += "\\N"; break;
+    case StoredValue::Integer: {
+        // Written here rather than through a number-to-text call that
+        // allocates: most of a policy row's values are whole numbers.
+        char digits[24];
+        int n = 0;
+        quint64 rest = v.integer < 0 ? 0 - quint64(v.integer) : quint64(v.integer);
+        do {
+            digits[n++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (v.integer < 0) digits[n++] = '-';
+        while (n) out += digits[--n];
+        break;
+    }
+    case StoredValue::Real: out += QByteArray::number(v.real, 'g', 17); break;
+    case StoredValue::Text: escaped(v.data, v.size); break;
+    case StoredValue::Blob: {
+        // bytea's hex form, its backslash escaped for COPY.
+        out += "\\\\x";
+        out += QByteArray::fromRawData(v.data, v.size).toHex();
+        break;
+    }
+    }
+}
+
+qint64 PgDriver::bulkInsert(const QString &table, const QStringList &columns, const RowSource &next)
+{
+    QStringList names;
+    for (const QString &c : columns) names << kPostgresDialect.quote(c);
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                               .arg(kPostgresDialect.quote(table), names.join(QLatin1String(", ")))
+                               .toUtf8();
+    // A transaction whose start has not reached the server yet (it may wait
+    // for a first statement) is started first: the rows belong in it.
+    if (inTransaction() && PQtransactionStatus(conn_) == PQTRANS_IDLE) execScript("SELECT 1");
+    dropUnused();
+    PGresult *start = PQexec(conn_, sql.constData());
+    if (!start || PQresultStatus(start) != PGRES_COPY_IN) fail(start, sql);
+    PQclear(start);
+
+    // Ends the COPY (with `abort` as the reason when given) and takes its result.
+    auto finish = [&](const char *abort) -> PGresult * {
+        if (PQputCopyEnd(conn_, abort) != 1) return nullptr;
+        PGresult *r = PQgetResult(conn_);
+        // The result of COPY is followed by a null one.
+        while (PGresult *more = PQgetResult(conn_)) PQclear(more);
+        return r;
+    };
+
+    constexpr qsizetype kChunk = 1 << 20;
+    std::vector<StoredValue> row(size_t(columns.size()));
+    QByteArray buffer;
+    buffer.reserve(kChunk + 64 * 1024);
+    qint64 n = 0;
+    try {
+        while (next(row.data())) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i) buffer += '\t';
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            ++n;
+            if (buffer.size() >= kChunk) {
+                if (PQputCopyData(conn_, buffer.constData(), int(buffer.size())) != 1) break;
+                buffer.resize(0);  // keeps its memory, unlike clear()
+            }
+        }
+    } catch (...) {
+        // The rows' source failed: the server drops what it took.
+        PQclear(finish("the rows could not be read"));
+        throw;
+    }
+    if (!buffer.isEmpty() && PQstatus(conn_) == CONNECTION_OK)
+        PQputCopyData(conn_, buffer.constData(), int(buffer.size()));
+    PGresult *r = finish(nullptr);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, sql);
+    noteCommand(r);
+    PQclear(r);
+    return n;
 }
 
 } // namespace
