@@ -15,6 +15,7 @@
 // the ratio judged on CPU time. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 #include "benchkit.h"
+#include "lookup.h"
 #include "datagrid.h"
 #include "fakeservices.h"
 #include "fields.h"
@@ -59,10 +60,7 @@ int main(int argc, char **argv)
         for (const StepFacts &s : settlementSteps())
             for (bool done : {true, false}) {
                 const Statement st = settlementStatement(kindFacts(k.kind), state, s, done);
-                Query q(session.connection(), QStringLiteral("select count(*) from (%1)").arg(st.text));
-                q.bindAll(st.params);
-                q.step();
-                const qint64 n = q.int64(0);
+                const qint64 n = countRows(session.connection(), st);
                 std::printf("%-14s %-6s %-9s %7lld rows\n", qUtf8Printable(kindFacts(k.kind).policyKind),
                             qUtf8Printable(done ? s.doneItem : s.outstandingItem), qUtf8Printable(s.caption),
                             (long long)n);

@@ -129,7 +129,7 @@ inline void asAfterFirstShow(Session &session, const Context &ctx)
 {
     session.reconnect();
     TDataModule1 &dm = session.dm();
-    dm.AdoAlert.reopen(Statement(u8("Select * from Alert where AlertDate=?"), {dateToStorage(ctx.clock().today())}));
+    dm.AdoAlert.reopen(Statement(u8("select * from alert where \"AlertDate\"=?"), {dateToStorage(ctx.clock().today())}));
     dm.AdoGedai.setStatement(Statement(u8("select * from 个贷投保单 where 实收保费 <>0")));
     dm.AdoChexian.setStatement(Statement(u8("select * from 车险投保单 where 实收保费 <>0 ")));
 }
@@ -536,8 +536,10 @@ EditorRun runEditorSaveAndNew(const SaveBench<Editor> &bench, const QString &pat
     }
     r.steadyTrips = double(b.session.connection().roundTrips() - r.tripsBefore) / std::max(saves, 1);
     const qint64 after = b.session.connection().scalar(count).toLongLong();
-    if (after - before != saves + 1) {
-        std::fprintf(stderr, "expected %d new policies, found %lld\n", saves + 1, after - before);
+    // On a server the bare saves go into the same database.
+    const int expected = (saves + 1) * (path == barePath ? 2 : 1);
+    if (after - before != expected) {
+        std::fprintf(stderr, "expected %d new policies, found %lld\n", expected, after - before);
         std::exit(1);
     }
     std::printf("  after the saves: ADOQuery1 holds %d rows, %s %d\n", dm.ADOQuery1.recordCount(),
