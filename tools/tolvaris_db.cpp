@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 
 using namespace tolvaris;
@@ -81,6 +82,18 @@ void removeDatabaseFiles(const QString &path)
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
 }
 
+// Runs a command's work: a failure (a DbError's what() is its message) is
+// told on stderr and ends the command with kExitFailed.
+int orFailed(const std::function<int()> &work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+        return kExitFailed;
+    }
+}
+
 int runInit(const DbTarget &target, const QStringList &args)
 {
     const Options o = parseOptions(args, {u"--user"_s, u"--password"_s}, {u"--ordinary"_s});
@@ -95,18 +108,14 @@ int runInit(const DbTarget &target, const QStringList &args)
         user.advanced = !o.switches.contains(u"--ordinary"_s);
         if (user.name.trimmed().isEmpty()) return usage(u"the user name is empty"_s);
     }
-    try {
+    const int failed = orFailed([&] {
         if (target.isServer())
             createServerDatabase(target.location(), user);
         else
             createDatabase(target.location(), user);
-    } catch (const DbError &e) {
-        err(e.message());
-        return kExitFailed;
-    } catch (const std::exception &e) {
-        err(QString::fromUtf8(e.what()));
-        return kExitFailed;
-    }
+        return 0;
+    });
+    if (failed) return failed;
     out(u"已创建数据库：%1（用户 %2，%3）"_s.arg(target.display(), user.name, user.advanced ? u"高级用户"_s : u"普通用户"_s));
     return 0;
 }
@@ -116,7 +125,7 @@ int runInit(const DbTarget &target, const QStringList &args)
 // indexes come after the rows, which is faster than keeping them up to date.
 int demoOnServer(const DbTarget &target, const DemoOptions &d)
 {
-    try {
+    return orFailed([&] {
         const QString stored = password::hash(u"admin"_s);
         auto c = connectServer(target.location());
         const QString taken = u"服务器上的数据库%1已有数据，不能在其中生成演示数据。"_s.arg(target.display());
@@ -135,14 +144,8 @@ int demoOnServer(const DbTarget &target, const DemoOptions &d)
         createIndexes(*c);
         tx.commit();
         out(u"已生成演示数据库：%1（客户 %2 条，保单 %3 条）"_s.arg(target.display()).arg(n.customers).arg(n.policies));
-    } catch (const DbError &e) {
-        err(e.message());
-        return kExitFailed;
-    } catch (const std::exception &e) {
-        err(QString::fromUtf8(e.what()));
-        return kExitFailed;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int runDemo(const DbTarget &target, const QStringList &args)
@@ -169,15 +172,11 @@ int runDemo(const DbTarget &target, const QStringList &args)
     if (target.isServer()) return demoOnServer(target, d);
     const QString path = target.location();
     std::unique_ptr<Connection> c;
-    try {
-        c = createDatabase(path, {u"admin"_s, u"admin"_s, true});
-    } catch (const DbError &e) {
-        err(e.message());
-        return kExitFailed;
-    } catch (const std::exception &e) {
-        err(QString::fromUtf8(e.what()));
-        return kExitFailed;
-    }
+    if (const int failed = orFailed([&] {
+            c = createDatabase(path, {u"admin"_s, u"admin"_s, true});
+            return 0;
+        }))
+        return failed;
     try {
         // A new file has nothing to protect: keep the rollback journal in
         // memory and skip syncs while it fills, then return to WAL like a
@@ -228,15 +227,12 @@ bool heldByRunningProgram(const QString &path)
 int runHashPasswords(const DbTarget &target, const QStringList &args)
 {
     if (!args.isEmpty()) return usage(u"unknown argument: %1"_s.arg(args.first()));
-    try {
+    return orFailed([&] {
         const auto c = openDatabase(target);
         const int n = hashPlainPasswords(*c);
         out(u"已将 %1 个用户的明文密码改为散列值"_s.arg(n));
-    } catch (const std::exception &e) {  // DbError included; its what() is the same text
-        err(QString::fromUtf8(e.what()));
-        return kExitFailed;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 double cpuSeconds()
@@ -284,9 +280,6 @@ int runCopy(const DbTarget &from, const DbTarget &to, const QStringList &args)
         r = copyDatabase(from, to, options);
     } catch (const TargetNotEmpty &e) {
         err(e.message() + u"如需替换其中的数据，请加 --replace。"_s);
-        return kExitFailed;
-    } catch (const DbError &e) {
-        err(e.message());
         return kExitFailed;
     } catch (const std::exception &e) {
         err(QString::fromUtf8(e.what()));
