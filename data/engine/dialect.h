@@ -12,6 +12,13 @@ namespace tolvaris {
 
 enum class Engine { SQLite, PostgreSQL };
 
+// Where the string literal (E'...' with its escapes), quoted name, comment
+// (nested /* */ too) or $tag$ body starting at `i` ends (the index of its
+// last character), or -1 when none starts there.
+qsizetype skipQuoted(const QByteArray &sql, qsizetype i);
+// A character of an unquoted name (letters, digits, _, any non-ASCII byte).
+bool isIdentChar(char c);
+
 class Dialect {
 public:
     explicit constexpr Dialect(Engine e) : engine_(e) {}

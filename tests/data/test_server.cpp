@@ -181,7 +181,9 @@ TEST_P(ServerSave, ALostConnectionWritesNothingAndTheNextSaveConnectsAgain)
         } catch (const DbError &e) {
             EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(where)) << e.message().toStdString();
-            if (k.said) EXPECT_TRUE(e.message().contains(s(k.said))) << e.message().toStdString();
+            if (k.said) {
+                EXPECT_TRUE(e.message().contains(s(k.said))) << e.message().toStdString();
+            }
         }
         EXPECT_EQ(saved, k.said == nullptr);
         EXPECT_FALSE(db().inTransaction());

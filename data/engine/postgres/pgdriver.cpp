@@ -43,69 +43,6 @@ QString stripPassword(QString text, const QString &password)
     return text;
 }
 
-bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
-
-// Where the literal, quoted name or comment starting at `i` ends (the index
-// of its last character), or -1 when none starts there.
-qsizetype skipQuoted(const QByteArray &sql, qsizetype i)
-{
-    const qsizetype len = sql.size();
-    const char ch = sql[i];
-    if (ch == '\'' || ch == '"') {
-        // E'...' takes backslash escapes.
-        const bool backslash = ch == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e')
-            && (i < 2 || !isIdentChar(sql[i - 2]));
-        qsizetype j = i + 1;
-        while (j < len) {
-            if (backslash && sql[j] == '\\') {
-                j += 2;
-                continue;
-            }
-            if (sql[j] == ch) {
-                if (j + 1 < len && sql[j + 1] == ch) {
-                    j += 2;
-                    continue;
-                }
-                break;
-            }
-            ++j;
-        }
-        return std::min(j, len - 1);
-    }
-    if (ch == '-' && i + 1 < len && sql[i + 1] == '-') {
-        const qsizetype j = sql.indexOf('\n', i);
-        return j < 0 ? len - 1 : j;
-    }
-    if (ch == '/' && i + 1 < len && sql[i + 1] == '*') {
-        // Block comments nest.
-        int depth = 1;
-        qsizetype j = i + 2;
-        while (j < len && depth > 0) {
-            if (sql[j] == '/' && j + 1 < len && sql[j + 1] == '*') {
-                ++depth;
-                j += 2;
-            } else if (sql[j] == '*' && j + 1 < len && sql[j + 1] == '/') {
-                --depth;
-                j += 2;
-            } else {
-                ++j;
-            }
-        }
-        return j - 1;
-    }
-    if (ch == '$' && (i == 0 || !isIdentChar(sql[i - 1]))) {
-        // $tag$ ... $tag$ (not $1, a placeholder).
-        qsizetype j = i + 1;
-        if (j < len && std::isdigit(static_cast<unsigned char>(sql[j]))) return -1;
-        while (j < len && isIdentChar(sql[j]) && sql[j] != '$') ++j;
-        if (j >= len || sql[j] != '$') return -1;
-        const QByteArray tag = sql.mid(i, j - i + 1);
-        const qsizetype end = sql.indexOf(tag, j + 1);
-        return end < 0 ? len - 1 : end + tag.size() - 1;
-    }
-    return -1;
-}
-
 // The statements of a script, without their semicolons; parts that hold only
 // blanks and comments (which the server runs as nothing) are left out.
 std::vector<QByteArray> splitStatements(const QByteArray &sql)
