@@ -189,6 +189,8 @@ TEST(Dialect, PlaceholdersAreNumberedOutsideLiteralsNamesAndComments)
         {"select \"q\"\"?\" /* ? */ , ?", "select \"q\"\"?\" /* ? */ , ?", "select \"q\"\"?\" /* ? */ , $1"},
         {"select 1", "select 1", "select 1"},
         {"where 名=? and '未完?", "where 名=? and '未完?", "where 名=$1 and '未完?"},
+        {"select E'\\'?', $$ ? $$, $t$?$t$ /* /* ? */ ? */ where a=?", "select E'\\'?', $$ ? $$, $t$?$t$ /* /* ? */ ? */ where a=?",
+         "select E'\\'?', $$ ? $$, $t$?$t$ /* /* ? */ ? */ where a=$1"},
     };
     const Dialect lite(Engine::SQLite), pg(Engine::PostgreSQL);
     for (const auto &k : cases) {
